@@ -154,7 +154,7 @@ void BM_StockTake1000Lines(benchmark::State &state)
         state.PauseTiming();
         std::vector<StockCountLine> lines;
         for (int i = 0; i < 2000 && lines.size() < 1000; ++i) {
-            const InventoryItem &p = snap->rows[snap->byId.value(productId(i))];
+            const CatalogueItem &p = snap->rows[snap->byId.value(productId(i))];
             if (!p.variants.isEmpty()) continue;
             StockCountLine l;
             l.item_id = p.id;

@@ -91,8 +91,9 @@ void BM_InventoryRefreshAfterSale(benchmark::State &state)
 
 void BM_ProductEditorOpen(benchmark::State &state)
 {
-    const std::shared_ptr<const CatalogueSnapshot> snap = g_shop->vault->catalogueSnapshot(g_shop->tenant);
-    const InventoryItem product = snap->rows[snap->byId.value(productId(10))]; // one with variants
+    // As the page opens it: read whole by id.
+    InventoryItem product; // one with variants
+    g_shop->vault->inventoryItemById(g_shop->tenant, productId(10), &product);
     for (auto _ : state) {
         ProductEditorDialog dialog(g_shop->vault.get(), g_page, &product);
         dialog.show();
@@ -163,9 +164,9 @@ void BM_CatalogueExportCsv(benchmark::State &state)
     const QString path = dir.filePath(QStringLiteral("catalog.csv"));
     for (auto _ : state) {
         const std::shared_ptr<const CatalogueSnapshot> snap = g_shop->vault->catalogueSnapshot(g_shop->tenant);
-        std::vector<const InventoryItem *> products;
+        std::vector<const CatalogueItem *> products;
         products.reserve(snap->rows.size());
-        for (const InventoryItem &p : snap->rows)
+        for (const CatalogueItem &p : snap->rows)
             if (p.is_active) products.push_back(&p);
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(writeCatalogueCsv(products)) < 0 || !file.commit())

@@ -851,6 +851,13 @@ public:
     // Catalogue
     std::vector<InventoryItem> listInventoryItems(const QString &tenantId, bool activeOnly);
     std::vector<InventoryItem> listLowStockItems(const QString &tenantId);
+    // The shared copy of the catalogue keeps each product's shown fields
+    // only; these read products whole (variants, recipe, image, bin
+    // location) by id, for one opened, sold or edited: in the order of
+    // `ids` (an id not stored left out); false when the product is not
+    // stored. A variant stored without an id is handed out without one.
+    std::vector<InventoryItem> inventoryItemsByIds(const QString &tenantId, const QStringList &ids);
+    bool inventoryItemById(const QString &tenantId, const QString &id, InventoryItem *out);
     std::shared_ptr<const CatalogueSnapshot> catalogueSnapshot(const QString &tenantId);
     // Starts reading the business's catalogue on a worker thread with a read
     // connection of its own, so the first page to show it finds it read:

@@ -50,7 +50,7 @@ template <class Row, class Accept> std::vector<int> listedRows(const std::vector
 
 // The product on listed row `shown`, or null past the list.
 template <class Row>
-const InventoryItem *listedProduct(const std::vector<Row> &rows, const std::vector<int> &visible, int shown)
+const CatalogueItem *listedProduct(const std::vector<Row> &rows, const std::vector<int> &visible, int shown)
 {
     if (shown < 0 || shown >= int(visible.size())) return nullptr;
     return rows[std::size_t(visible[std::size_t(shown)])].item;

@@ -41,16 +41,24 @@ InventoryItem product(const QString &id, const QString &name, const QString &sku
     return p;
 }
 
-const InventoryItem *rowOf(const CatalogueSnapshot &snap, const QString &id)
+const CatalogueItem *rowOf(const CatalogueSnapshot &snap, const QString &id)
 {
     const auto it = snap.byId.constFind(id);
     return it == snap.byId.constEnd() ? nullptr : &snap.rows[*it];
 }
 
+// A listed product as a cart line or an editor takes it: read whole by id.
+InventoryItem wholeOf(VaultDatabase &vault, const CatalogueItem *listed)
+{
+    InventoryItem whole;
+    if (listed) vault.inventoryItemById(kTenant, listed->id, &whole);
+    return whole;
+}
+
 template <class Rows> QStringList namesOf(const Rows &items)
 {
     QStringList names;
-    for (const InventoryItem &i : items)
+    for (const auto &i : items)
         names << i.name;
     return names;
 }
@@ -138,10 +146,10 @@ void TestCatalogueReads::writesUpdateTheSnapshotRowByRow()
     sale.tenant_id = kTenant;
     sale.payment_method = QStringLiteral("Cash");
     CartLine soda;
-    soda.item = *rowOf(*before, "soda");
+    soda.item = wholeOf(v(), rowOf(*before, "soda"));
     soda.qty = 4;
     CartLine small;
-    small.item = *rowOf(*before, "shirt");
+    small.item = wholeOf(v(), rowOf(*before, "shirt"));
     small.variant_id = QStringLiteral("S");
     small.qty = 1;
     QVERIFY(v().postTillSale(sale, {soda, small}));
@@ -156,7 +164,7 @@ void TestCatalogueReads::writesUpdateTheSnapshotRowByRow()
     QCOMPARE(rowOf(*before, "soda")->stock_qty, 24.0);
 
     // A rename moves the row to its place by name.
-    InventoryItem renamed = *rowOf(*after, "soda");
+    InventoryItem renamed = wholeOf(v(), rowOf(*after, "soda"));
     renamed.name = QStringLiteral("Aerated Soda 500ml");
     QVERIFY(v().saveInventoryItem(renamed, false));
     QCOMPARE(namesOf(v().catalogueSnapshot(kTenant)->rows),
@@ -169,12 +177,12 @@ void TestCatalogueReads::rolledBackWriteLeavesTheSnapshot()
 {
     const auto before = v().catalogueSnapshot(kTenant);
     FinancialDocument first;
-    QVERIFY(sellCash(v(), *rowOf(*before, "soda"), 1, &first));
+    QVERIFY(sellCash(v(), wholeOf(v(), rowOf(*before, "soda")), 1, &first));
     // The same id again: the document insert fails after the stock moved.
     FinancialDocument again = first;
     again.doc_number.clear();
     CartLine soda;
-    soda.item = *rowOf(*before, "soda");
+    soda.item = wholeOf(v(), rowOf(*before, "soda"));
     soda.qty = 5;
     QVERIFY(!v().postTillSale(again, {soda}));
     QCOMPARE(rowOf(*v().catalogueSnapshot(kTenant), "soda")->stock_qty, 23.0);
@@ -211,7 +219,7 @@ void TestCatalogueReads::aSaleKeepsTheCopyInStepUnlessAnotherWroteFirst()
         SqliteProbe probe(v().databasePath());
         QVERIFY(probe.exec("UPDATE inventory_items SET stock_qty = 99 WHERE id = 'bread';"));
     }
-    QVERIFY(sellCash(v(), *rowOf(*before, "soda"), 3));
+    QVERIFY(sellCash(v(), wholeOf(v(), rowOf(*before, "soda")), 3));
     g_catalogueReadsHere = 0;
     const auto after = v().catalogueSnapshot(kTenant);
     QCOMPARE(g_catalogueReadsHere > 0, changedElsewhere);
@@ -416,7 +424,7 @@ void TestCatalogueReads::aLargeListReadAheadKeepsTheTablesOrder()
     const auto snap = v().catalogueSnapshot(kTenant);
     QCOMPARE(g_catalogueReadsHere.load(), 0); // the reading was taken
     QStringList ids, expected;
-    for (const InventoryItem &row : snap->rows)
+    for (const CatalogueItem &row : snap->rows)
         ids << row.id;
     for (const Added &a : added)
         expected << a.id;
@@ -425,7 +433,7 @@ void TestCatalogueReads::aLargeListReadAheadKeepsTheTablesOrder()
     QCOMPARE(std::size_t(snap->byId.size()), snap->rows.size());
     for (const QString &id : {QStringLiteral("p0000"), QStringLiteral("p1234"), QStringLiteral("p2399"),
                               QStringLiteral("soda")}) {
-        const InventoryItem *row = rowOf(*snap, id);
+        const CatalogueItem *row = rowOf(*snap, id);
         QVERIFY2(row, qPrintable(id));
         QCOMPARE(snap->searchText[snap->byId.value(id)], (row->name + u'\n' + row->sku + u'\n' + row->barcode).toLower());
         if (!row->barcode.isEmpty()) QCOMPARE(snap->rows[snap->byBarcode.value(row->barcode).row].id, id);

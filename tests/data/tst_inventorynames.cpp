@@ -249,13 +249,13 @@ void TestInventoryNames::intakeMatchesWhatTheScopeWrote()
     QCOMPARE(batch.item_id == QLatin1String("rye"), intoRenamed);
     const auto snapshot = fresh->catalogueSnapshot(kTenant);
     QCOMPARE(snapshot->rows.size(), std::size_t(intoRenamed ? 1 : 2));
-    const InventoryItem &renamed = snapshot->rows[snapshot->byId.value(QStringLiteral("rye"))];
+    const CatalogueItem &renamed = snapshot->rows[snapshot->byId.value(QStringLiteral("rye"))];
     QCOMPARE(renamed.name, QStringLiteral("Sourdough"));
     QCOMPARE(renamed.stock_qty, intoRenamed ? 24.0 : 4.0);
     // The bake never changes the price the catalogue gives.
     QCOMPARE(renamed.unit_price, 100.0);
     if (!intoRenamed) {
-        const InventoryItem &made = snapshot->rows[snapshot->byId.value(batch.item_id)];
+        const CatalogueItem &made = snapshot->rows[snapshot->byId.value(batch.item_id)];
         QCOMPARE(made.name, QStringLiteral("Rye Bread"));
         QCOMPARE(made.stock_qty, 20.0);
     }
@@ -296,9 +296,9 @@ void TestInventoryNames::keptCopyStaysInNameOrder()
     const auto read = reader.snapshot(kTenant);
     QVERIFY(kept != read);
     QStringList keptIds, readIds;
-    for (const InventoryItem &p : kept->rows)
+    for (const CatalogueItem &p : kept->rows)
         keptIds << p.id + u'=' + p.name;
-    for (const InventoryItem &p : read->rows)
+    for (const CatalogueItem &p : read->rows)
         readIds << p.id + u'=' + p.name;
     QCOMPARE(keptIds, readIds);
     QCOMPARE(kept->byId, read->byId);

@@ -199,7 +199,8 @@ void TestTillPrefill::fromTheTillPage()
     QVERIFY(till.save(product(QStringLiteral("p-tv"), QStringLiteral("43in Smart TV"), 1000)));
     till.page()->reloadCatalog();
     CartLine line;
-    line.item = till.vault()->catalogueSnapshot(kTillTenant)->rows[0];
+    QVERIFY(till.vault()->inventoryItemById(kTillTenant, till.vault()->catalogueSnapshot(kTillTenant)->rows[0].id,
+                                            &line.item));
     line.qty = 3;
     QString why;
     QVERIFY(till.page()->takeHandoffLine(line, {QStringLiteral("Mama Njeri"), QStringLiteral("0711222333"), false, QString()},

@@ -311,7 +311,9 @@ void TestInventoryOperations::restockKeepsASaleMadeSinceTheRefresh()
     QVERIFY(f.opened);
     seedShop(f);
     QVERIFY(f.openPage());
-    const InventoryItem row = *f.page()->model()->productById(QStringLiteral("p-flour"));
+    // As the row action opens it: read whole for the listed row.
+    QVERIFY(f.page()->model()->productById(QStringLiteral("p-flour")));
+    const InventoryItem row = f.stored(QStringLiteral("p-flour"));
     // A sale of 3 at the till after the table was drawn.
     FinancialDocument sale;
     sale.tenant_id = kTillTenant;
@@ -336,7 +338,9 @@ void TestInventoryOperations::restockAVariationByDifference()
     QVERIFY(f.opened);
     seedShop(f);
     QVERIFY(f.openPage());
-    const InventoryItem row = *f.page()->model()->productById(QStringLiteral("p-shirt"));
+    // As the row action opens it: read whole for the listed row.
+    QVERIFY(f.page()->model()->productById(QStringLiteral("p-shirt")));
+    const InventoryItem row = f.stored(QStringLiteral("p-shirt"));
     QVERIFY(f.vault()->adjustItemStock(kTillTenant, QStringLiteral("p-shirt"), -1, QStringLiteral("v-l")));
     f.questions.texts = {QStringLiteral("Large / Black  (Current: 4 pcs)"), QStringLiteral("3")};
     f.page()->restockProduct(row);
@@ -397,7 +401,9 @@ void TestInventoryOperations::restockPromptsAsTyped()
     TypedQuantities typed;
     QVERIFY(f.openPage());
     f.page()->setQuestions(&typed);
-    const InventoryItem row = *f.page()->model()->productById(product);
+    // As the row action opens it: read whole for the listed row.
+    QVERIFY(f.page()->model()->productById(product));
+    const InventoryItem row = f.stored(product);
     if (!variation.isEmpty()) typed.texts = {variation};
     typed.keys = {keys};
     if (QByteArray(QTest::currentDataTag()) == "a variation restocked") typed.shot = QStringLiteral("restock-variation-prompt");

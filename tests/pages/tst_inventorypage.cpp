@@ -302,8 +302,12 @@ private slots:
         QTest::mouseClick(f.button(QStringLiteral("  Add Product")), Qt::LeftButton);
         QCOMPARE(toastOf(f.page()).value(0), QStringLiteral("Product added"));
         QCOMPARE(f.rowOf(QStringLiteral("Cake")) >= 0, true);
-        // A copy: the listed row lives in a snapshot that the next save replaces.
-        const InventoryItem cakeRow = *f.page()->model()->productAt(f.rowOf(QStringLiteral("Cake")));
+        // The list keeps the picture and the recipe out, and says it has them;
+        // the product opened from it is read whole.
+        const CatalogueItem *listed = f.page()->model()->productAt(f.rowOf(QStringLiteral("Cake")));
+        QVERIFY(listed && listed->has_image);
+        QCOMPARE(listed->bom_count, 1);
+        const InventoryItem cakeRow = f.stored(listed->id);
         const InventoryItem *cake = &cakeRow;
         // The blank first row the toggle made is dropped; S and M are kept.
         QCOMPARE(cake->variants.size(), 2);

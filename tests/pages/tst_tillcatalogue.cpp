@@ -463,7 +463,9 @@ private slots:
         QAbstractItemModel *model = catalogue()->model();
         QSignalSpy reset(model, &QAbstractItemModel::modelReset);
         QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
-        InventoryItem bread = *static_cast<CatalogueModel *>(model)->productById(QStringLiteral("p-bread"));
+        auto *till = static_cast<CatalogueModel *>(model);
+        InventoryItem bread;
+        QVERIFY(till->saleCopy(*till->productById(QStringLiteral("p-bread")), &bread));
         bread.stock_qty = 3;
         QVERIFY(f->save(bread));
         QCOMPARE(reset.count(), 0);
@@ -492,7 +494,9 @@ private slots:
     void binLocation()
     {
         QAbstractItemModel *model = catalogue()->model();
-        InventoryItem bread = *static_cast<CatalogueModel *>(model)->productById(QStringLiteral("p-bread"));
+        auto *till = static_cast<CatalogueModel *>(model);
+        InventoryItem bread;
+        QVERIFY(till->saleCopy(*till->productById(QStringLiteral("p-bread")), &bread));
         bread.bin_location = QStringLiteral(" A-03 ");
         QVERIFY(f->save(bread));
         QCOMPARE(model->index(rowOf(QStringLiteral("Bread")), 0).data().toString(),

@@ -249,7 +249,7 @@ private slots:
         // Whatever went in went in whole, as the page has it; the copy agrees with the file.
         const auto shown = vault()->catalogueSnapshot(kTenant);
         QCOMPARE(int(shown->rows.size()), stored);
-        for (const InventoryItem &item : shown->rows) {
+        for (const CatalogueItem &item : shown->rows) {
             if (item.id == QLatin1String("p-pen")) continue;
             const int i = item.id.mid(5).toInt();
             QCOMPARE(item.name, QStringLiteral("Pulled %1").arg(i));

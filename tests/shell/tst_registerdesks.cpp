@@ -432,7 +432,8 @@ void TestRegisterDesks::layawayFromCart()
     QVERIFY(d.till.save(product(QStringLiteral("p-sofa"), QStringLiteral("Sofa Set"), 1000)));
     d.page()->reloadCatalog();
     CartLine line;
-    line.item = d.vault()->catalogueSnapshot(kTillTenant)->rows[0];
+    QVERIFY(d.vault()->inventoryItemById(kTillTenant, d.vault()->catalogueSnapshot(kTillTenant)->rows[0].id,
+                                         &line.item));
     line.qty = 2;
     QString why;
     QVERIFY(

@@ -42,7 +42,7 @@ template <class T> std::vector<T> page(std::vector<T> rows, int offset, int limi
     return rows;
 }
 
-bool itemMatches(const InventoryItem &item, const QString &needle)
+template <class Product> bool itemMatches(const Product &item, const QString &needle)
 {
     return needle.isEmpty() || item.name.toLower().contains(needle) || item.sku.toLower().contains(needle) ||
            item.barcode.toLower().contains(needle);
@@ -431,8 +431,9 @@ std::vector<InventoryItem> KpiBreakdowns::kpiBreakdownItems(const QString &tenan
     const std::shared_ptr<const CatalogueSnapshot> snapshot = m_catalogue.catalogueSnapshot(tenantId);
     if (!snapshot) return rows;
     int skipped = 0;
+    QStringList ids;
     for (std::size_t i = 0; i < snapshot->rows.size(); ++i) {
-        const InventoryItem &item = snapshot->rows[i];
+        const CatalogueItem &item = snapshot->rows[i];
         if (!item.is_active) continue;
         if (!needle.isEmpty() && !(i < snapshot->searchText.size() ? snapshot->searchText[i].contains(needle)
                                                                     : itemMatches(item, needle)))
@@ -441,10 +442,11 @@ std::vector<InventoryItem> KpiBreakdowns::kpiBreakdownItems(const QString &tenan
             ++skipped;
             continue;
         }
-        rows.push_back(item);
-        if (limit > 0 && int(rows.size()) >= limit) break;
+        ids << item.id;
+        if (limit > 0 && int(ids.size()) >= limit) break;
     }
-    return rows;
+    // Only the page's products are read whole.
+    return m_catalogue.inventoryItemsByIds(tenantId, ids);
 }
 
 SalesAndStockTotals KpiBreakdowns::salesAndStockTotals(const QString &tenantId)

@@ -747,11 +747,22 @@ ProfitAndLoss ReportFigures::computeProfitAndLoss(const QString &tenantId, const
     ProfitAndLoss pl;
     const QString tenant = m_reportStore.resolveTenantId(tenantId);
     const TableReads::MappedReads mapped(m_reportTables.reads);
-    const std::shared_ptr<const CatalogueSnapshot> catalogue = m_reportCatalogue.catalogueSnapshot(tenant);
+    const std::vector<FinancialDocument> documents = documentsOfDays(tenant, start, end);
+    // The products the period sold, read whole once (a cost may be a
+    // variant's, and a recipe's product is costed though it keeps no stock).
+    QHash<QString, InventoryItem> sold;
+    {
+        QSet<QString> ids;
+        for (const FinancialDocument &d : documents)
+            for (const DocumentLineItem &line : d.line_items)
+                if (!line.item_id.isEmpty() && line.unit_cost <= 0) ids.insert(line.item_id);
+        for (InventoryItem &item : m_reportCatalogue.inventoryItemsByIds(tenant, QStringList(ids.begin(), ids.end())))
+            sold.insert(item.id, std::move(item));
+    }
     const auto productOf = [&](const DocumentLineItem &line) -> const InventoryItem * {
-        if (!catalogue || line.item_id.isEmpty()) return nullptr;
-        const auto it = catalogue->byId.constFind(line.item_id);
-        return it == catalogue->byId.constEnd() ? nullptr : &catalogue->rows[*it];
+        if (line.item_id.isEmpty()) return nullptr;
+        const auto it = sold.constFind(line.item_id);
+        return it == sold.constEnd() ? nullptr : &*it;
     };
     // Customer credit notes whose goods were not put back in stock keep
     // their cost in the cost of sales; those whose journal is on record are
@@ -766,7 +777,7 @@ ProfitAndLoss ReportFigures::computeProfitAndLoss(const QString &tenantId, const
     }
     // Revenue is what a sale was sold for after every discount, net of its
     // output tax, as the ledger books it.
-    for (const FinancialDocument &d : documentsOfDays(tenant, start, end)) {
+    for (const FinancialDocument &d : documents) {
         const BookSale sale = bookSaleOf(d);
         if (sale.role == BookRole::CreditNote) {
             if (!postedByJournal.contains(d.id)) {
@@ -966,7 +977,7 @@ StockValuation ReportFigures::computeStockValuation(const QString &tenantId)
     const QString tenant = m_reportStore.resolveTenantId(tenantId);
     const std::shared_ptr<const CatalogueSnapshot> catalogue = m_reportCatalogue.catalogueSnapshot(tenant);
     if (!catalogue) return valuation;
-    for (const InventoryItem &item : catalogue->rows) {
+    for (const CatalogueItem &item : catalogue->rows) {
         if (!item.is_active) continue;
         StockValuationRow row;
         row.code = item.sku.isEmpty() ? item.barcode : item.sku;

@@ -10,12 +10,10 @@ double productSaleVat(VaultDatabase *vault, const QString &tenantId, const QStri
                       const QString &itemId, double qty, double unitPrice)
 {
     if (!vault || itemId.isEmpty() || !(unitPrice > 0)) return 0;
-    const std::shared_ptr<const CatalogueSnapshot> catalogue =
-        vault->catalogueSnapshot(tenantId.isEmpty() ? vault->currentTenantId() : tenantId);
-    if (!catalogue) return 0;
-    const auto row = catalogue->byId.constFind(itemId);
-    if (row == catalogue->byId.constEnd()) return 0;
-    return productSaleFigures(catalogue->rows[*row], qty, unitPrice, currency).tax;
+    InventoryItem product;
+    if (!vault->inventoryItemById(tenantId.isEmpty() ? vault->currentTenantId() : tenantId, itemId, &product))
+        return 0;
+    return productSaleFigures(product, qty, unitPrice, currency).tax;
 }
 
 } // namespace solvanta

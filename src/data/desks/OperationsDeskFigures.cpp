@@ -149,7 +149,7 @@ double consignmentSoldUnsettled(const ConsignmentInBatch &batch, VaultDatabase *
     if (!catalogue) return 0;
     const auto row = catalogue->byId.constFind(batch.item_id);
     if (row == catalogue->byId.constEnd()) return 0;
-    const InventoryItem &item = catalogue->rows[*row];
+    const CatalogueItem &item = catalogue->rows[*row];
     double onHand = 0;
     if (item.variants.isEmpty()) {
         onHand = std::max(item.stock_qty, 0.0);

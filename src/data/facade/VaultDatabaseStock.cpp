@@ -24,6 +24,16 @@ std::vector<InventoryItem> VaultDatabase::listLowStockItems(const QString &tenan
     return m_domains->catalogue.listLowStockItems(tenantId);
 }
 
+std::vector<InventoryItem> VaultDatabase::inventoryItemsByIds(const QString &tenantId, const QStringList &ids)
+{
+    return m_domains->catalogue.inventoryItemsByIds(tenantId, ids);
+}
+
+bool VaultDatabase::inventoryItemById(const QString &tenantId, const QString &id, InventoryItem *out)
+{
+    return m_domains->catalogue.inventoryItemById(tenantId, id, out);
+}
+
 std::shared_ptr<const CatalogueSnapshot> VaultDatabase::catalogueSnapshot(const QString &tenantId)
 {
     return m_domains->catalogue.catalogueSnapshot(tenantId);

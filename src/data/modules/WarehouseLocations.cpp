@@ -175,7 +175,7 @@ WarehouseBalanceSheet WarehouseLocations::warehouseLocationBalances(const QStrin
     }
     if (!catalogue) return sheet;
     sheet.balances.reserve(int(catalogue->rows.size()));
-    for (const InventoryItem &item : catalogue->rows) {
+    for (const CatalogueItem &item : catalogue->rows) {
         QList<double> row(count, 0.0);
         for (int i = 0; i < count; ++i) {
             const QHash<QString, double> &at = storedAt[std::size_t(i)];

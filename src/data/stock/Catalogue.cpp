@@ -138,14 +138,16 @@ void finishRead(InventoryItem &item, const QHash<QString, QString> &bins)
 std::vector<InventoryItem>
 Catalogue::readInventoryItems(const QString &tenantId, const std::function<bool(const InventoryItem &)> &keep)
 {
+    // The shared copy keeps only what is shown: products handed out whole
+    // are read from the table.
     QMutexLocker lock(&m_core.mutex());
     if (!m_core.isOpen()) return {};
-    const std::shared_ptr<const CatalogueSnapshot> snap = m_tables.inventory.snapshot(tenantId);
+    std::vector<InventoryItem> all = m_tables.inventory.readAll(tenantId);
     const QHash<QString, QString> &bins = binLocations(tenantId);
     std::vector<InventoryItem> out;
-    for (const InventoryItem &row : snap->rows) {
+    for (InventoryItem &row : all) {
         if (!keep(row)) continue;
-        out.push_back(row);
+        out.push_back(std::move(row));
         finishRead(out.back(), bins);
     }
     return out;
@@ -157,14 +159,46 @@ std::vector<InventoryItem> Catalogue::listInventoryItems(const QString &tenantId
         tenantId, [activeOnly](const InventoryItem &row) { return !activeOnly || row.is_active; });
 }
 
+std::vector<InventoryItem> Catalogue::inventoryItemsByIds(const QString &tenantId, const QStringList &ids)
+{
+    QMutexLocker lock(&m_core.mutex());
+    if (!m_core.isOpen() || ids.isEmpty()) return {};
+    const QHash<QString, QString> &bins = binLocations(tenantId);
+    std::vector<InventoryItem> out;
+    out.reserve(std::size_t(ids.size()));
+    QSet<QString> seen;
+    for (const QString &id : ids) {
+        if (seen.contains(id)) continue;
+        seen.insert(id);
+        // One row each, as stored: a variant stored without an id keeps
+        // none, as in the shared copy, so the till names it the same on
+        // every add.
+        InventoryItem item;
+        if (!m_tables.inventory.readById(tenantId, id, &item)) continue;
+        const auto bin = bins.constFind(id);
+        if (bin != bins.constEnd()) item.bin_location = *bin;
+        out.push_back(std::move(item));
+    }
+    return out;
+}
+
+bool Catalogue::inventoryItemById(const QString &tenantId, const QString &id, InventoryItem *out)
+{
+    std::vector<InventoryItem> found = inventoryItemsByIds(tenantId, QStringList{id});
+    if (found.empty()) return false;
+    if (out) *out = std::move(found.front());
+    return true;
+}
+
 std::vector<InventoryItem> Catalogue::searchInventoryItems(const QString &tenantId, const QString &text,
                                                            bool activeOnly, int limit)
 {
+    // Matched over the shared copy's texts; only the products found are read whole.
     const QStringList words = text.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
     const std::shared_ptr<const CatalogueSnapshot> snap = m_tables.inventory.snapshot(tenantId);
-    std::vector<InventoryItem> out;
+    QStringList ids;
     for (std::size_t i = 0; i < snap->rows.size(); ++i) {
-        const InventoryItem &row = snap->rows[i];
+        const CatalogueItem &row = snap->rows[i];
         if (activeOnly && !row.is_active) continue;
         const QString &hay = snap->searchText[i];
         bool all = true;
@@ -175,10 +209,10 @@ std::vector<InventoryItem> Catalogue::searchInventoryItems(const QString &tenant
             }
         }
         if (!all) continue;
-        out.push_back(row);
-        if (limit > 0 && int(out.size()) >= limit) break;
+        ids << row.id;
+        if (limit > 0 && int(ids.size()) >= limit) break;
     }
-    return out;
+    return inventoryItemsByIds(tenantId, ids);
 }
 
 bool Catalogue::findInventoryItemByBarcode(const QString &tenantId, const QString &barcode,
@@ -189,8 +223,10 @@ bool Catalogue::findInventoryItemByBarcode(const QString &tenantId, const QStrin
     const std::shared_ptr<const CatalogueSnapshot> snap = m_tables.inventory.snapshot(tenantId);
     const auto it = snap->byBarcode.constFind(code);
     if (it == snap->byBarcode.constEnd()) return false;
-    const InventoryItem &row = snap->rows[it->row];
-    if (found) *found = row;
+    if (found) {
+        QMutexLocker lock(&m_core.mutex());
+        if (!m_tables.inventory.readById(tenantId, snap->rows[it->row].id, found)) return false;
+    }
     if (variantId) *variantId = it->variantId;
     return true;
 }
@@ -290,7 +326,7 @@ CatalogueSummary Catalogue::catalogueSummary(const QString &tenantId)
 
     const std::shared_ptr<const CatalogueSnapshot> snap = m_tables.inventory.snapshot(tenant);
     CatalogueSummary out;
-    for (const InventoryItem &p : snap->rows) {
+    for (const CatalogueItem &p : snap->rows) {
         if (!p.is_active) continue;
         ++out.products;
         if (p.variants.isEmpty()) {
@@ -348,8 +384,8 @@ bool Catalogue::importRows(const QString &tenantId, const std::vector<CatalogueI
     // The snapshot's rows are the match base: one pass builds the indexes, so
     // a file is matched in one lookup per row, never row by product.
     std::shared_ptr<const CatalogueSnapshot> snap = m_tables.inventory.snapshot(tenant);
-    // The products the file touches, each copied from the snapshot only when
-    // a row first meets it (a file of ten rows never copies a catalogue of a
+    // The products the file touches, each read whole by id only when a row
+    // first meets it (a file of ten rows never reads a catalogue of a
     // million), and those it adds. A deque: a million of them grow it in
     // blocks, never by copying the lot to a buffer twice its size, and the
     // write below lets each go once it is written.
@@ -362,7 +398,7 @@ bool Catalogue::importRows(const QString &tenantId, const std::vector<CatalogueI
     QHash<QString, std::size_t> bySku;
     QHash<QString, std::size_t> byName;
     for (std::size_t r = 0; r < snap->rows.size(); ++r) {
-        const InventoryItem &p = snap->rows[r];
+        const CatalogueItem &p = snap->rows[r];
         if (!p.is_active) continue;
         const QString sku = p.sku.trimmed().toLower();
         if (!sku.isEmpty() && !bySku.contains(sku)) bySku.insert(sku, r);
@@ -374,7 +410,14 @@ bool Catalogue::importRows(const QString &tenantId, const std::vector<CatalogueI
         if (key & kAdded) return key & ~kAdded;
         const auto it = copied.constFind(key);
         if (it != copied.constEnd()) return *it;
-        products.push_back(snap->rows[key]);
+        InventoryItem whole;
+        if (!m_tables.inventory.readById(tenant, snap->rows[key].id, &whole)) {
+            // Gone meanwhile: written again as the file gives it.
+            whole = InventoryItem();
+            whole.id = snap->rows[key].id;
+            whole.tenant_id = tenant;
+        }
+        products.push_back(std::move(whole));
         stored.push_back(key);
         copied.insert(key, products.size() - 1);
         return products.size() - 1;
@@ -432,11 +475,13 @@ bool Catalogue::importRows(const QString &tenantId, const std::vector<CatalogueI
             // A product the file gives nothing new is not written again:
             // importing our own export into the shop it came from changes
             // nothing, not even the products' times.
-            const InventoryItem &was = snap->rows[stored[i]];
+            // Read again (this scope writes each product once, after this read).
+            InventoryItem was;
+            const bool held = m_tables.inventory.readById(tenant, p.id, &was);
             InventoryItem same = p;
             InventoryTable::rollUpVariants(same);
             same.updated_at = was.updated_at;
-            if (same == was) {
+            if (held && same == was) {
                 ++counts.unchanged;
                 continue;
             }

@@ -41,6 +41,10 @@ public:
     std::vector<InventoryItem> listInventoryItems(const QString &tenantId, bool activeOnly) override;
     // Active products that track stock and are at or below their threshold.
     std::vector<InventoryItem> listLowStockItems(const QString &tenantId);
+    // Products read whole by id, as a list hands them out (bin locations
+    // in), in the order of `ids`.
+    std::vector<InventoryItem> inventoryItemsByIds(const QString &tenantId, const QStringList &ids);
+    bool inventoryItemById(const QString &tenantId, const QString &id, InventoryItem *out);
     // The tenant's products as one shared, read-only snapshot (no copy of the
     // rows; bin locations are not in it). A write updates the rows it touched.
     std::shared_ptr<const CatalogueSnapshot> catalogueSnapshot(const QString &tenantId);

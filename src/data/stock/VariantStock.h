@@ -1,4 +1,5 @@
-// What a stock move that may name a variant reads of the product: the
+// What a stock move that may name a variant reads of the product (whole, or
+// as the catalogue's shared copy lists it): the
 // variant itself, whether the choice fits the product, the stock the move
 // starts from, and the name, cost and price the move's record carries. A
 // product that keeps its stock per variant moves only the variant named, and
@@ -12,7 +13,7 @@
 
 namespace solvanta::variant_stock {
 
-inline const ProductVariant *find(const InventoryItem &item, const QString &variantId)
+template <class Product> const ProductVariant *find(const Product &item, const QString &variantId)
 {
     const QString id = variantId.trimmed();
     if (id.isEmpty()) return nullptr;
@@ -33,7 +34,7 @@ inline QString refusal(const InventoryItem &item, const QString &variantId)
 
 // The stock a move starts from: the named variant's when the product keeps
 // its stock per variant, else the product's own.
-inline double stockOf(const InventoryItem &item, const QString &variantId)
+template <class Product> double stockOf(const Product &item, const QString &variantId)
 {
     if (item.variants.isEmpty()) return item.stock_qty;
     const ProductVariant *v = find(item, variantId);
@@ -41,27 +42,27 @@ inline double stockOf(const InventoryItem &item, const QString &variantId)
 }
 
 // "T-Shirt (Small)" for a variant, the product's name otherwise.
-inline QString label(const InventoryItem &item, const QString &variantId)
+template <class Product> QString label(const Product &item, const QString &variantId)
 {
     const ProductVariant *v = find(item, variantId);
     return v ? item.name + QStringLiteral(" (") + v->name + QLatin1Char(')') : item.name;
 }
 
 // The variant's cost when it has one, else the product's.
-inline double costOf(const InventoryItem &item, const QString &variantId)
+template <class Product> double costOf(const Product &item, const QString &variantId)
 {
     const ProductVariant *v = find(item, variantId);
     return v && v->cost_price > 0.001 ? v->cost_price : item.cost_price;
 }
 
 // The variant's selling price when it has one, else the product's.
-inline double priceOf(const InventoryItem &item, const QString &variantId)
+template <class Product> double priceOf(const Product &item, const QString &variantId)
 {
     const ProductVariant *v = find(item, variantId);
     return v && v->unit_price > 0 ? v->unit_price : item.unit_price;
 }
 
-inline QString skuOf(const InventoryItem &item, const QString &variantId)
+template <class Product> QString skuOf(const Product &item, const QString &variantId)
 {
     const ProductVariant *v = find(item, variantId);
     return v && !v->sku.isEmpty() ? v->sku : item.sku;

@@ -7,6 +7,10 @@
 
 #include <QPointer>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace solvanta {
 
 bool writeImportBesideTheTill(VaultCore &core, DataTables &tables, const QString &holdTitle, const QString &holdText,
@@ -24,6 +28,13 @@ bool writeImportBesideTheTill(VaultCore &core, DataTables &tables, const QString
             // moment it wakes, however busy the machine.
             runGivingWayToTheTill(write);
             hold.reset();
+#if defined(__GLIBC__)
+            // What the import held (its keys, its batches) was freed on the
+            // writing thread, whose heap keeps it: handed back before the
+            // catalogue is read again on another, so the two are never held
+            // at once.
+            malloc_trim(0);
+#endif
             // The import's pages, left in the log, go into the file beside the
             // till at once, before a sale's commit could fold them itself.
             if (job->imported)

@@ -5,7 +5,9 @@
 #include "records/ImportItemList.h"
 #include "records/Products.h"
 
+#include <QDate>
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <cstddef>
@@ -149,6 +151,76 @@ private:
     std::size_t m_size = 0;
 };
 
+// A product as the shared copy keeps it: what the till's grid and search, the
+// stock list and the desks' lists show and filter on, under the product's own
+// field names. The rest (its image, recipe, business, time of change, bin
+// location) stays in the vault and is read by id when a product is opened,
+// sold or edited, so the copy of a large catalogue holds a row per product,
+// not the product whole.
+struct CatalogueItem {
+    QString id;
+    QString category_id;
+    QString sku;
+    QString barcode;
+    QString name;
+    QString unit;
+    QString currency;
+    QString batch_number;
+    QString expiry_date;
+    double stock_qty = 0;
+    double low_stock_threshold = 10;
+    double unit_price = 0;
+    double wholesale_price = 0;
+    double wholesale_min_qty = 0;
+    double cost_price = 0;
+    double tax_rate = 16;
+    // Kept whole: the till scans and searches the variants' own codes and
+    // names, and a product without variants holds an empty list.
+    QList<ProductVariant> variants;
+    int warranty_months = 0;
+    int bom_count = 0; // components of its recipe or kit
+    bool is_taxable = true;
+    bool track_inventory = true;
+    bool is_active = true;
+    bool track_serials = false;
+    bool has_image = false;
+
+    // As InventoryItem reads its expiry date.
+    bool hasValidExpiry() const;
+    int daysUntilExpiry(const QDate &today) const;
+    friend bool operator==(const CatalogueItem &, const CatalogueItem &) = default;
+};
+
+// The copy's row of a product.
+CatalogueItem catalogueItemOf(const InventoryItem &item);
+// A product with the copy's fields only (no picture, recipe, business or
+// time of change): for what only shows them, as a printed label does.
+InventoryItem shownProductOf(const CatalogueItem &row);
+
+// Texts many products share (a unit, a currency, a category, an expiry
+// date), held once for a whole copy rather than once per product.
+class SharedTexts {
+public:
+    QString take(const QString &text)
+    {
+        if (text.isEmpty()) return QString();
+        const auto held = m_held.constFind(text);
+        if (held != m_held.constEnd()) return *held;
+        m_held.insert(text);
+        return text;
+    }
+    void share(CatalogueItem &row)
+    {
+        row.category_id = take(row.category_id);
+        row.unit = take(row.unit);
+        row.currency = take(row.currency);
+        row.expiry_date = take(row.expiry_date);
+    }
+
+private:
+    QSet<QString> m_held;
+};
+
 // The products of one business as last read, shared read-only with every
 // reader (a copy is never made for a read).
 struct CatalogueSnapshot {
@@ -160,10 +232,11 @@ struct CatalogueSnapshot {
     // Copied whole for every change a sale makes while a reader holds the
     // one before: the rows and their texts in shared chunks, the indexes
     // shared until a product is added, renamed or its barcodes change.
-    SharedRows<InventoryItem> rows;       // by name (byte order), without bin locations
+    SharedRows<CatalogueItem> rows;       // by name (byte order)
     QHash<QString, std::size_t> byId;     // row index by product id
     QHash<QString, BarcodeHit> byBarcode; // by trimmed barcode: products first, then variants
     SharedRows<QString> searchText;       // per row: lower-cased name, SKU and barcode
+    SharedTexts texts;                    // the rows' shared texts
 };
 
 // The figures of the inventory page's cards, over the active products.

@@ -47,7 +47,8 @@ QJsonArray bomArray(const InventoryItem &item)
     return array;
 }
 
-QString searchTextOf(const InventoryItem &item)
+// Of a product or of the copy's row of one.
+template <class Product> QString searchTextOf(const Product &item)
 {
     return (item.name + QLatin1Char('\n') + item.sku + QLatin1Char('\n') + item.barcode).toLower();
 }
@@ -149,9 +150,9 @@ bool placeInNameOrder(CatalogueSnapshot &snap, std::vector<std::size_t> moved, s
             snap.byId[snap.rows[i].id] = i;
         return true;
     }
-    std::vector<InventoryItem> was = snap.rows.takeAll();
+    std::vector<CatalogueItem> was = snap.rows.takeAll();
     std::vector<QString> wasTexts = snap.searchText.takeAll();
-    std::vector<InventoryItem> rows;
+    std::vector<CatalogueItem> rows;
     std::vector<QString> texts;
     rows.reserve(n);
     texts.reserve(n);
@@ -166,6 +167,71 @@ bool placeInNameOrder(CatalogueSnapshot &snap, std::vector<std::size_t> moved, s
 }
 
 } // namespace
+
+namespace {
+// The product's own reading of an expiry date, so the two never differ.
+InventoryItem expiryOnly(const QString &expiry)
+{
+    InventoryItem probe;
+    probe.expiry_date = expiry;
+    return probe;
+}
+} // namespace
+
+bool CatalogueItem::hasValidExpiry() const
+{
+    return !expiry_date.isEmpty() && expiryOnly(expiry_date).hasValidExpiry();
+}
+
+int CatalogueItem::daysUntilExpiry(const QDate &today) const
+{
+    return expiryOnly(expiry_date).daysUntilExpiry(today);
+}
+
+namespace {
+// The fields the copy keeps under the product's own names, either way.
+template <class From, class To> void copyShownFields(const From &from, To &to)
+{
+    to.id = from.id;
+    to.category_id = from.category_id;
+    to.sku = from.sku;
+    to.barcode = from.barcode;
+    to.name = from.name;
+    to.unit = from.unit;
+    to.currency = from.currency;
+    to.batch_number = from.batch_number;
+    to.expiry_date = from.expiry_date;
+    to.stock_qty = from.stock_qty;
+    to.low_stock_threshold = from.low_stock_threshold;
+    to.unit_price = from.unit_price;
+    to.wholesale_price = from.wholesale_price;
+    to.wholesale_min_qty = from.wholesale_min_qty;
+    to.cost_price = from.cost_price;
+    to.tax_rate = from.tax_rate;
+    to.variants = from.variants;
+    to.warranty_months = from.warranty_months;
+    to.is_taxable = from.is_taxable;
+    to.track_inventory = from.track_inventory;
+    to.is_active = from.is_active;
+    to.track_serials = from.track_serials;
+}
+} // namespace
+
+CatalogueItem catalogueItemOf(const InventoryItem &item)
+{
+    CatalogueItem row;
+    copyShownFields(item, row);
+    row.bom_count = int(item.bom.size());
+    row.has_image = !item.image_data.isEmpty();
+    return row;
+}
+
+InventoryItem shownProductOf(const CatalogueItem &row)
+{
+    InventoryItem item;
+    copyShownFields(row, item);
+    return item;
+}
 
 // The catalogue read ahead of its first use.
 struct InventoryTable::Ahead : ReadAhead<CatalogueSnapshot> {
@@ -622,8 +688,7 @@ bool InventoryTable::upsertReady(WriteScope &scope, const std::vector<ReadyRow *
         change.id = rows[r]->row.id;
         change.tenantId = rows[r]->row.tenant_id;
         change.full = true;
-        change.row = std::move(rows[r]->row);
-        if (change.row.updated_at.isEmpty()) change.row.updated_at = now;
+        change.row = catalogueItemOf(rows[r]->row);
         change.searchText = std::move(rows[r]->searchText);
         const auto at = batch->placeOf.constFind(change.id);
         if (at == batch->placeOf.constEnd()) {
@@ -789,7 +854,7 @@ void InventoryTable::touchSnapshot(WriteScope &scope, const InventoryItem &row)
     change.id = row.id;
     change.tenantId = row.tenant_id;
     change.full = true;
-    change.row = row;
+    change.row = catalogueItemOf(row);
     touchSnapshot(scope, change);
 }
 
@@ -858,7 +923,6 @@ void InventoryTable::StockChange::mergeLater(const StockChange &later)
     }
     if (full) {
         row.stock_qty = later.stock;
-        row.updated_at = later.updatedAt;
         if (later.variantsChanged) row.variants = later.variants;
     } else {
         stock = later.stock;
@@ -1110,22 +1174,23 @@ bool InventoryTable::applyChanges(CatalogueSnapshot &next, PendingRows &batch,
             next.byId.insert(change.id, next.rows.size());
             moved.push_back(next.rows.size());
             rename(change.id, nullptr, change.row.name);
+            next.texts.share(change.row);
             next.searchText.push_back(change.searchText.isEmpty() ? searchTextOf(change.row)
                                                                   : std::move(change.searchText));
             next.rows.push_back(std::move(change.row));
             continue;
         }
-        InventoryItem &stored = next.rows.mut(*at);
+        CatalogueItem &stored = next.rows.mut(*at);
         if (!change.full) {
             stored.stock_qty = change.stock;
-            stored.updated_at = change.updatedAt;
             if (change.variantsChanged) {
                 stored.variants = change.variants;
                 stored.variants.removeIf([](const ProductVariant &v) { return v.name.trimmed().isEmpty(); });
             }
             continue;
         }
-        InventoryItem &row = change.row;
+        CatalogueItem &row = change.row;
+        next.texts.share(row);
         if (stored.name != row.name) {
             rename(change.id, &stored.name, row.name);
             moved.push_back(*at);
@@ -1189,7 +1254,7 @@ void InventoryTable::indexNames()
     m_byName.clear();
     if (m_snapshot) {
         m_byName.reserve(qsizetype(m_snapshot->rows.size()));
-        for (const InventoryItem &row : m_snapshot->rows)
+        for (const CatalogueItem &row : m_snapshot->rows)
             m_byName[nameKey(row.name)].append(row.id);
     }
     m_byNameBuilt = true;
@@ -1219,7 +1284,7 @@ QStringList InventoryTable::idsByIdOrName(const QString &tenantId, const QString
     const CatalogueSnapshot &kept = *m_snapshot;
 
     // The rows the open scope wrote whole (a name may have changed), as last written.
-    QHash<QString, const InventoryItem *> written;
+    QHash<QString, const CatalogueItem *> written;
     if (batch)
         for (const StockChange &change : batch->changes)
             if (change.full && change.tenantId == tenantId) written.insert(change.id, &change.row);
@@ -1242,7 +1307,7 @@ QStringList InventoryTable::idsByIdOrName(const QString &tenantId, const QString
         seen.insert(candidate);
         const auto keptAt = kept.byId.constFind(candidate);
         const auto writtenAt = written.constFind(candidate);
-        const InventoryItem *row = nullptr;
+        const CatalogueItem *row = nullptr;
         if (writtenAt != written.constEnd())
             row = *writtenAt;
         else if (keptAt != kept.byId.constEnd())
@@ -1324,7 +1389,9 @@ std::shared_ptr<CatalogueSnapshot> InventoryTable::readSnapshot(const QString &t
             if (stop->load(std::memory_order_relaxed)) return nullptr;
             memoryWorkerTakes(MemoryWorker::ReadAhead);
         }
-        next->rows.push_back(readItem(q));
+        CatalogueItem row = catalogueItemOf(readItem(q));
+        next->texts.share(row);
+        next->rows.push_back(std::move(row));
     }
     indexSnapshot(*next);
     return next;
@@ -1342,8 +1409,9 @@ constexpr qint64 kHalvesFrom = 2000;
 // The rows of one half of the list, in name order, with their search texts,
 // held in chunks as the copy holds them.
 struct Half {
-    SharedRows<InventoryItem> rows;
+    SharedRows<CatalogueItem> rows;
     SharedRows<QString> searchText;
+    SharedTexts texts;
     bool whole = false; // read to its end, no step failed
 };
 
@@ -1360,10 +1428,13 @@ std::shared_ptr<CatalogueSnapshot> joinHalves(const QString &tenantId, Half lowe
     // beside its chunks (for a million products, a gigabyte more at once).
     next->rows = std::move(lower.rows);
     next->searchText = std::move(lower.searchText);
+    next->texts = std::move(lower.texts);
     next->rows.reserve(next->rows.size() + upper.rows.size());
     next->searchText.reserve(next->rows.size() + upper.rows.size());
     for (std::size_t i = 0; i < upper.rows.size(); ++i) {
-        next->rows.push_back(std::move(upper.rows.mut(i)));
+        CatalogueItem &row = upper.rows.mut(i);
+        next->texts.share(row);
+        next->rows.push_back(std::move(row));
         next->searchText.push_back(std::move(upper.searchText.mut(i)));
     }
     next->byId.reserve(qsizetype(next->rows.size()));
@@ -1466,8 +1537,10 @@ bool InventoryTable::readAhead(const QString &tenantId, std::function<void()> wh
                             return half;
                         }
                         memoryWorkerTakes(MemoryWorker::ReadAhead);
-                        half.rows.push_back(readItem(q));
-                        half.searchText.push_back(searchTextOf(half.rows.back()));
+                        CatalogueItem row = catalogueItemOf(readItem(q));
+                        half.texts.share(row);
+                        half.searchText.push_back(searchTextOf(row));
+                        half.rows.push_back(std::move(row));
                     }
                     half.whole = failedSqlStepsOnThisThread() == failedBefore;
                 } catch (const std::bad_alloc &) {

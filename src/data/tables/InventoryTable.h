@@ -117,7 +117,7 @@ public:
     // pass. A row the table refuses is left out alone: `refused` hears of it
     // at once, with the error upsert() would give, and says whether to go on.
     // False when it said no; the caller then rolls back. The rows' `row`
-    // and `searchText` are taken for the copy.
+    // and `searchText` go to the copy (the search text moved).
     bool upsertReady(WriteScope &scope, const std::vector<ReadyRow *> &rows, const stockmoves::Reason &why,
                      const std::function<bool(std::size_t row, const QString &error)> &refused);
 
@@ -221,7 +221,7 @@ private:
         QString id;
         QString tenantId;
         bool full = false;
-        InventoryItem row; // when full
+        CatalogueItem row; // when full
         QString searchText; // of `row` when made ahead; empty: made when applied
         double stock = 0;
         QList<ProductVariant> variants;

@@ -456,9 +456,9 @@ public:
     double heldOnAccountFor(const QString &tenant, const QString &account, const QString &party);
     // The tenant's products as the scope sees them, by name.
     // The catalogue's products as the scope sees them, in name order; with
-    // `wanted`, only those it picks from the kept copy are read.
+    // `wanted`, only those it picks from the kept copy's rows are read.
     std::vector<InventoryItem> products(const QString &tenant,
-                                        const std::function<bool(const InventoryItem &)> &wanted = {});
+                                        const std::function<bool(const CatalogueItem &)> &wanted = {});
     // Writes a product (new or changed), queued for sync, in the scope.
     // `why`: the reason of the stock it brings in or takes out (by default,
     // goods taken in that the action's own postings explain).

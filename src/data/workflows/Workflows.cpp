@@ -159,7 +159,7 @@ double WorkflowSteps::heldOnAccountFor(const QString &tenant, const QString &acc
 }
 
 std::vector<InventoryItem> WorkflowSteps::products(const QString &tenant,
-                                                  const std::function<bool(const InventoryItem &)> &wanted)
+                                                  const std::function<bool(const CatalogueItem &)> &wanted)
 {
     // The catalogue's kept copy says which products (and their name order);
     // only those are read again, as the scope sees them: an intake matching
@@ -167,7 +167,7 @@ std::vector<InventoryItem> WorkflowSteps::products(const QString &tenant,
     const auto snapshot = m_tables.inventory.snapshot(tenant);
     QStringList ids;
     if (snapshot)
-        for (const InventoryItem &item : snapshot->rows)
+        for (const CatalogueItem &item : snapshot->rows)
             if (!wanted || wanted(item)) ids << item.id;
     if (ids.isEmpty()) return {};
     std::vector<InventoryItem> read = m_tables.inventory.readByIds(tenant, ids);

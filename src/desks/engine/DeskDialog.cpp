@@ -205,7 +205,7 @@ void showVariantsOf(QComboBox *list, VaultDatabase *vault, const QString &tenant
     list->clear();
     if (!wanted.isEmpty() && vault && vault->isOpen())
         if (const auto catalogue = vault->catalogueSnapshot(tenant))
-            for (const InventoryItem &item : catalogue->rows) {
+            for (const CatalogueItem &item : catalogue->rows) {
                 if (item.name.trimmed().compare(wanted, Qt::CaseInsensitive) != 0) continue;
                 for (const ProductVariant &variant : item.variants) list->addItem(variant.name, variant.id);
                 break;

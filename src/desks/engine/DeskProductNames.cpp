@@ -20,7 +20,7 @@ void DeskProductNames::follow()
     std::vector<Entry> next;
     if (copy) {
         next.reserve(copy->rows.size());
-        for (const InventoryItem &item : copy->rows)
+        for (const CatalogueItem &item : copy->rows)
             if (item.is_active) next.push_back({item.name, item.id});
     }
     m_copy = std::move(copy);

@@ -52,7 +52,7 @@ void DeskProductPicker::narrow(const QString &text)
     const QStringList words = text.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (m_catalogue && !words.isEmpty()) {
         for (size_t row = 0; row < m_catalogue->rows.size() && int(m_suggested.size()) < kSuggestions; ++row) {
-            const InventoryItem &p = m_catalogue->rows[row];
+            const CatalogueItem &p = m_catalogue->rows[row];
             if (!p.is_active) continue;
             const QString &haystack = m_catalogue->searchText[row];
             bool all = true;
@@ -72,7 +72,7 @@ void DeskProductPicker::narrow(const QString &text)
 void DeskProductPicker::pickRow(int suggestion)
 {
     if (!m_catalogue || suggestion < 0 || suggestion >= int(m_suggested.size())) return;
-    const InventoryItem &p = m_catalogue->rows[size_t(m_suggested[size_t(suggestion)])];
+    const CatalogueItem &p = m_catalogue->rows[size_t(m_suggested[size_t(suggestion)])];
     m_pickedId = p.id;
     // The name alone is what should stand in the box; a focused box gets
     // the suggestion's label from the completer after this, so it is put
@@ -99,21 +99,21 @@ bool DeskProductPicker::pick(const QString &productId)
     return true;
 }
 
-const InventoryItem *DeskProductPicker::product() const
+const CatalogueItem *DeskProductPicker::product() const
 {
     if (!m_catalogue) return nullptr;
     const QString typed = text().trimmed();
     if (typed.isEmpty()) return nullptr;
     const auto it = m_catalogue->byId.constFind(m_pickedId);
     if (it != m_catalogue->byId.cend()) {
-        const InventoryItem &p = m_catalogue->rows[*it];
+        const CatalogueItem &p = m_catalogue->rows[*it];
         // The name, or the suggestion's label the completer put in the box.
         if (typed == p.name.trimmed() || typed.startsWith(p.name.trimmed() + QStringLiteral(" — ")))
             return &p;
     }
     // Typed out in full without picking: the one active product of that name.
-    const InventoryItem *named = nullptr;
-    for (const InventoryItem &p : m_catalogue->rows) {
+    const CatalogueItem *named = nullptr;
+    for (const CatalogueItem &p : m_catalogue->rows) {
         if (!p.is_active || p.name.trimmed().compare(typed, Qt::CaseInsensitive) != 0) continue;
         if (named) return nullptr; // two of that name: only a pick tells which
         named = &p;
@@ -123,13 +123,13 @@ const InventoryItem *DeskProductPicker::product() const
 
 QString DeskProductPicker::productId() const
 {
-    const InventoryItem *p = product();
+    const CatalogueItem *p = product();
     return p ? p->id : QString();
 }
 
 QString DeskProductPicker::productName() const
 {
-    const InventoryItem *p = product();
+    const CatalogueItem *p = product();
     return p ? p->name : QString();
 }
 

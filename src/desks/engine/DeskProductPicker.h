@@ -21,7 +21,7 @@ class QStringListModel;
 namespace solvanta {
 
 struct CatalogueSnapshot;
-struct InventoryItem;
+struct CatalogueItem;
 
 class DeskProductPicker : public QLineEdit {
     Q_OBJECT
@@ -42,7 +42,7 @@ public:
 
     // The product the text names now: the one picked while its name stands,
     // else the one active product named exactly so; null when none.
-    const InventoryItem *product() const;
+    const CatalogueItem *product() const;
     QString productId() const;
     QString productName() const;
 

@@ -80,7 +80,7 @@ public:
         for (std::size_t i = 0; i < m_catalogue->rows.size(); ++i)
             if (m_catalogue->rows[i].is_active) m_rows.push_back(i);
     }
-    const InventoryItem *productAt(int row) const
+    const CatalogueItem *productAt(int row) const
     {
         const int r = row - 1;
         if (r < 0 || r >= int(m_rows.size())) return nullptr;
@@ -98,7 +98,7 @@ public:
             if (role == Qt::UserRole) return QString();
             return {};
         }
-        const InventoryItem *p = productAt(index.row());
+        const CatalogueItem *p = productAt(index.row());
         if (!p) return {};
         if (role == Qt::DisplayRole || role == Qt::EditRole)
             return QStringLiteral("%1 (Sell: %2 %3 · Buy: %2 %4)")
@@ -395,7 +395,7 @@ void DocumentEditorDialog::addPickedLine()
         addLine(isPurchaseKind(k) ? QStringLiteral("Purchase Order Item / Supply") : QStringLiteral("Service / Item"), 1,
                 1000, 16);
     } else {
-        const InventoryItem *p = m_products->productAt(m_product->currentIndex());
+        const CatalogueItem *p = m_products->productAt(m_product->currentIndex());
         if (!p) return;
         const double price = isPurchaseKind(k) && p->cost_price > 0 ? p->cost_price : p->unit_price;
         addLine(p->name, 1, price, p->is_taxable ? p->tax_rate : 0);
@@ -465,12 +465,12 @@ QJsonObject DocumentEditorDialog::draftObject() const
                        {QStringLiteral("rows"), rows}};
 }
 
-const InventoryItem *DocumentEditorDialog::productNamed(const QString &name) const
+const CatalogueItem *DocumentEditorDialog::productNamed(const QString &name) const
 {
     const QString wanted = name.trimmed();
     if (wanted.isEmpty()) return nullptr;
     for (int r = 1; r < m_products->rowCount(); ++r) {
-        const InventoryItem *p = m_products->productAt(r);
+        const CatalogueItem *p = m_products->productAt(r);
         if (p && p->name.compare(wanted, Qt::CaseInsensitive) == 0) return p;
     }
     return nullptr;
@@ -503,7 +503,7 @@ FinancialDocument DocumentEditorDialog::document(const QString &currency) const
         DocumentLineItem line;
         const QTableWidgetItem *desc = m_lines->item(r, DescriptionColumn);
         line.name = desc ? desc->text() : QStringLiteral("Item");
-        if (const InventoryItem *p = productNamed(line.name)) {
+        if (const CatalogueItem *p = productNamed(line.name)) {
             line.item_id = p->id;
             line.unit = p->unit;
         }

@@ -22,7 +22,7 @@ namespace solvanta {
 
 struct CatalogueSnapshot;
 struct FinancialDocument;
-struct InventoryItem;
+struct CatalogueItem;
 class PartyChoiceModel;
 class ProductChoiceModel;
 
@@ -67,7 +67,7 @@ private:
     void clearAll();
     // The totals line under the table, from the lines as they stand.
     void refreshTotals();
-    const InventoryItem *productNamed(const QString &name) const;
+    const CatalogueItem *productNamed(const QString &name) const;
 
     std::vector<Customer> m_customers;
     std::vector<Vendor> m_suppliers;

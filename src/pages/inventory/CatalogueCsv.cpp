@@ -12,14 +12,14 @@
 
 namespace solvanta {
 
-QByteArray writeCatalogueCsv(const std::vector<const InventoryItem *> &products,
+QByteArray writeCatalogueCsv(const std::vector<const CatalogueItem *> &products,
                              const QHash<QString, QString> &categoryNames, QChar separator)
 {
     QString header = QString::fromLatin1(kCatalogueCsvHeader);
     if (separator != QLatin1Char(',')) header.replace(QLatin1Char(','), separator);
     QString out = header + QLatin1Char('\n');
     const auto text = [separator](const QString &t) { return csvField(t, separator, CsvQuoting::Always); };
-    for (const InventoryItem *p : products) {
+    for (const CatalogueItem *p : products) {
         const QStringList fields = {text(p->sku),
                                     text(p->barcode),
                                     text(p->name),

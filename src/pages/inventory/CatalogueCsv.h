@@ -32,7 +32,7 @@ inline constexpr char kCatalogueCsvHeader[] =
 // The export file's bytes (UTF-8, one line feed per line) for these products,
 // their categories named from `categoryNames` (by id); `separator` a comma
 // for CSV or a tab for TSV.
-QByteArray writeCatalogueCsv(const std::vector<const InventoryItem *> &products,
+QByteArray writeCatalogueCsv(const std::vector<const CatalogueItem *> &products,
                              const QHash<QString, QString> &categoryNames = {},
                              QChar separator = QLatin1Char(','));
 // The product rows of a delimited text by the catalogue's own columns, each

@@ -162,7 +162,7 @@ void CategoryManagerDialog::reload()
     for (const InventoryCategory &c : m_categories) parentOf.insert(c.id, c.parent_id);
     QHash<QString, int> counts;
     const std::shared_ptr<const CatalogueSnapshot> snap = m_vault->catalogueSnapshot(m_tenantId);
-    for (const InventoryItem &p : snap->rows) {
+    for (const CatalogueItem &p : snap->rows) {
         if (!p.is_active || p.category_id.isEmpty()) continue;
         const auto it = parentOf.constFind(p.category_id);
         if (it == parentOf.constEnd()) continue;

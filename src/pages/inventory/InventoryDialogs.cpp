@@ -73,7 +73,7 @@ void InventoryPage::openLabelStudioDialog(const InventoryItem *preselected)
     if (!m_vault || !m_vault->isOpen()) return;
     std::shared_ptr<const CatalogueSnapshot> snapshot = m_vault->catalogueSnapshot(tenantId());
     const bool any = std::any_of(snapshot->rows.cbegin(), snapshot->rows.cend(),
-                                 [](const InventoryItem &p) { return p.is_active; });
+                                 [](const CatalogueItem &p) { return p.is_active; });
     if (!any) {
         showToast(this, QStringLiteral("No Products Found"),
                   QStringLiteral("Add at least one product to generate barcode stickers."), true);
@@ -99,7 +99,7 @@ void fillPicker(SnapshotPicker &picker, const CatalogueSnapshot &snap, const QSt
     const QString needle = text.trimmed().toLower();
     int listed = 0;
     for (std::size_t i = 0; i < snap.rows.size() && listed < 40; ++i) {
-        const InventoryItem &p = snap.rows[i];
+        const CatalogueItem &p = snap.rows[i];
         if (!p.is_active) continue;
         if (!needle.isEmpty() &&
             !(i < snap.searchText.size() ? snap.searchText[i].contains(needle) : p.name.toLower().contains(needle)))
@@ -127,7 +127,7 @@ void InventoryPage::openBreakBulkDialog()
     }
     const std::shared_ptr<const CatalogueSnapshot> snap = m_vault->catalogueSnapshot(tenantId());
     int active = 0;
-    for (const InventoryItem &p : snap->rows)
+    for (const CatalogueItem &p : snap->rows)
         if (p.is_active && ++active >= 2) break;
     if (active < 2) {
         showToast(this, QStringLiteral("Need At Least 2 Products"),
@@ -277,9 +277,9 @@ void InventoryPage::exportCsv()
         return;
     }
     const std::shared_ptr<const CatalogueSnapshot> snap = m_vault->catalogueSnapshot(tenantId());
-    std::vector<const InventoryItem *> products;
+    std::vector<const CatalogueItem *> products;
     products.reserve(snap->rows.size());
-    for (const InventoryItem &p : snap->rows)
+    for (const CatalogueItem &p : snap->rows)
         if (p.is_active) products.push_back(&p);
     // Categories by their paths, as the import finds them again.
     const QHash<QString, QString> categoryNames = categoryPathsById(m_vault->listInventoryCategories(tenantId()));

@@ -30,38 +30,21 @@ const QLocale &english()
     return locale;
 }
 
-// Texts read from one snapshot share their storage, so comparing where they
-// live settles almost every field without reading it.
-bool sameValue(const QString &a, const QString &b)
-{
-    return (a.size() == b.size() && a.constData() == b.constData()) || a == b;
-}
-template <class V> bool sameValue(const V &a, const V &b)
+bool sameProduct(const CatalogueItem &a, const CatalogueItem &b)
 {
     return a == b;
-}
-
-bool sameProduct(const InventoryItem &a, const InventoryItem &b)
-{
-    bool same = true;
-    std::apply(
-        [&](const auto &...field) {
-            ((same = same && sameValue(a.*(field.member), b.*(field.member))), ...);
-        },
-        recordFields<InventoryItem>);
-    return same;
 }
 
 } // namespace
 
 InventoryModel::InventoryModel(QObject *parent) : QAbstractTableModel(parent) {}
 
-bool InventoryModel::isLow(const InventoryItem &item)
+bool InventoryModel::isLow(const CatalogueItem &item)
 {
     return item.track_inventory && item.stock_qty <= item.low_stock_threshold;
 }
 
-bool InventoryModel::isWholesaleTiered(const InventoryItem &item)
+bool InventoryModel::isWholesaleTiered(const CatalogueItem &item)
 {
     return item.wholesale_price > 0.001 && item.wholesale_min_qty > 1.0 &&
            item.wholesale_price < item.unit_price;
@@ -98,7 +81,7 @@ bool InventoryModel::categoriesDiffer(const std::vector<InventoryCategory> &cate
 
 void InventoryModel::fillRow(Row &row) const
 {
-    const InventoryItem &item = *row.item;
+    const CatalogueItem &item = *row.item;
     row.ownText.clear();
     row.variantText.clear();
     row.searchable = false;
@@ -110,7 +93,7 @@ void InventoryModel::makeSearchable()
     if (m_search.isEmpty()) return;
     for (Row &row : m_rows) {
         if (row.searchable) continue;
-        const InventoryItem &item = *row.item;
+        const CatalogueItem &item = *row.item;
         row.ownText = item.batch_number.toLower() + kFieldSeparator + categoryLabel(item.category_id).toLower();
         row.variantText.clear();
         for (const ProductVariant &v : item.variants) {
@@ -147,7 +130,7 @@ int InventoryModel::setCatalogue(std::shared_ptr<const CatalogueSnapshot> snapsh
         std::vector<int> changed;
         for (std::size_t i = 0; i < active.size(); ++i) {
             Row &row = m_rows[i];
-            const InventoryItem &next = snapshot->rows[active[i]];
+            const CatalogueItem &next = snapshot->rows[active[i]];
             const QString bin = bins.value(next.id);
             const bool moved = row.item != &next && !sameProduct(*row.item, next);
             if (moved) m_icons.remove(next.id);
@@ -203,7 +186,7 @@ void InventoryModel::setFilter(const QString &search, const QString &categoryId,
 
 bool InventoryModel::accepts(const Row &row) const
 {
-    const InventoryItem &item = *row.item;
+    const CatalogueItem &item = *row.item;
     if (!m_acceptedCategories.isEmpty() && !m_acceptedCategories.contains(item.category_id)) return false;
     if (m_stockKey == kVariants) {
         if (item.variants.isEmpty()) return false;
@@ -244,12 +227,12 @@ void InventoryModel::setCanEdit(bool canEdit)
         emit dataChanged(index(0, ActionsColumn), index(int(m_visible.size()) - 1, ActionsColumn));
 }
 
-const InventoryItem *InventoryModel::productAt(int row) const
+const CatalogueItem *InventoryModel::productAt(int row) const
 {
     return catalogue_rows::listedProduct(m_rows, m_visible, row);
 }
 
-const InventoryItem *InventoryModel::productById(const QString &id) const
+const CatalogueItem *InventoryModel::productById(const QString &id) const
 {
     const auto it = m_byId.constFind(id);
     return it == m_byId.constEnd() ? nullptr : m_rows[std::size_t(*it)].item;
@@ -265,7 +248,7 @@ int InventoryModel::columnCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : ColumnCount;
 }
 
-QString InventoryModel::productText(const InventoryItem &item, const QString &label, const QString &bin) const
+QString InventoryModel::productText(const CatalogueItem &item, const QString &label, const QString &bin) const
 {
     QString text = item.name;
     const int days = item.hasValidExpiry() ? item.daysUntilExpiry(m_today) : kNoExpiry;
@@ -294,14 +277,14 @@ QString InventoryModel::productText(const InventoryItem &item, const QString &la
         if (item.warranty_months > 0) parts << QStringLiteral("%1m Warranty").arg(item.warranty_months);
         details << parts.join(QStringLiteral(" · "));
     }
-    if (!item.bom.isEmpty())
-        details << QStringLiteral("Bundle / Recipe (%1 components)").arg(item.bom.size());
+    if (item.bom_count > 0)
+        details << QStringLiteral("Bundle / Recipe (%1 components)").arg(item.bom_count);
     if (!bin.trimmed().isEmpty()) details << QStringLiteral("Bin: ") + bin.trimmed();
     if (!details.isEmpty()) text += QLatin1Char('\n') + details.join(QStringLiteral("  ·  "));
     return text;
 }
 
-QString InventoryModel::codeText(const InventoryItem &item)
+QString InventoryModel::codeText(const CatalogueItem &item)
 {
     if (!item.sku.isEmpty() && !item.barcode.isEmpty()) return item.sku + QLatin1Char('\n') + item.barcode;
     if (!item.sku.isEmpty()) return item.sku;
@@ -310,7 +293,7 @@ QString InventoryModel::codeText(const InventoryItem &item)
     return QStringLiteral("—");
 }
 
-QString InventoryModel::priceText(const InventoryItem &item)
+QString InventoryModel::priceText(const CatalogueItem &item)
 {
     QString text;
     bool range = false;
@@ -344,7 +327,7 @@ QString InventoryModel::priceText(const InventoryItem &item)
 
 QVariant InventoryModel::data(const QModelIndex &index, int role) const
 {
-    const InventoryItem *item = productAt(index.row());
+    const CatalogueItem *item = productAt(index.row());
     if (!item || index.column() < 0 || index.column() >= ColumnCount) return {};
     const Row &row = m_rows[std::size_t(m_visible[std::size_t(index.row())])];
     if (role == ProductIdRole) return item->id;
@@ -353,10 +336,14 @@ QVariant InventoryModel::data(const QModelIndex &index, int role) const
         if (role == Qt::DisplayRole) return productText(*item, categoryLabel(item->category_id), row.bin);
         if (role == Qt::DecorationRole) {
             auto it = m_icons.find(item->id);
-            if (it == m_icons.end())
-                it = m_icons.insert(
-                    item->id, productImageIcon(item->image_data, kImageSize,
-                                               m_colors.value(item->category_id, QStringLiteral("#4F46E5"))));
+            if (it == m_icons.end()) {
+                // Only a product with a picture is read for it, once.
+                InventoryItem whole;
+                const bool read = item->has_image && m_read && m_read(item->id, &whole);
+                it = m_icons.insert(item->id,
+                                    productImageIcon(read ? whole.image_data : QString(), kImageSize,
+                                                     m_colors.value(item->category_id, QStringLiteral("#4F46E5"))));
+            }
             return *it;
         }
         if (role == Qt::ForegroundRole) {

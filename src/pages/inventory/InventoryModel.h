@@ -6,6 +6,7 @@
 // and tells the view only about the rows whose product changed.
 #pragma once
 
+#include "data/tables/CatalogueSnapshot.h"
 #include "records/CatalogueRecords.h"
 #include "records/Products.h"
 
@@ -14,12 +15,12 @@
 #include <QHash>
 #include <QIcon>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace solvanta {
 
-struct CatalogueSnapshot;
 
 class InventoryModel : public QAbstractTableModel {
     Q_OBJECT
@@ -39,6 +40,10 @@ public:
     static inline const QString kHealthy = QStringLiteral("ok");
 
     explicit InventoryModel(QObject *parent = nullptr);
+    // The whole product by id, read from the vault for its picture: the
+    // rows keep what the list shows and searches.
+    using ProductReader = std::function<bool(const QString &id, InventoryItem *out)>;
+    void setProductReader(ProductReader read) { m_read = std::move(read); }
 
     // The tenant's products (inactive ones left out), their bin locations,
     // the categories (for labels and colours) and today's date (for the
@@ -57,8 +62,8 @@ public:
     void setFilter(const QString &search, const QString &categoryId, const QString &stockKey);
     void setCanEdit(bool canEdit);
 
-    const InventoryItem *productAt(int row) const;
-    const InventoryItem *productById(const QString &id) const;
+    const CatalogueItem *productAt(int row) const;
+    const CatalogueItem *productById(const QString &id) const;
     int listedCount() const { return int(m_visible.size()); }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -67,17 +72,17 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     // Texts of a row, as shown.
-    static bool isLow(const InventoryItem &item);
-    static bool isWholesaleTiered(const InventoryItem &item);
+    static bool isLow(const CatalogueItem &item);
+    static bool isWholesaleTiered(const CatalogueItem &item);
     static QString stockText(double quantity, const QString &unit);
     static QString amountText(double value);
-    QString productText(const InventoryItem &item, const QString &categoryLabel, const QString &bin) const;
-    static QString codeText(const InventoryItem &item);
-    static QString priceText(const InventoryItem &item);
+    QString productText(const CatalogueItem &item, const QString &categoryLabel, const QString &bin) const;
+    static QString codeText(const CatalogueItem &item);
+    static QString priceText(const CatalogueItem &item);
 
 private:
     struct Row {
-        const InventoryItem *item = nullptr;
+        const CatalogueItem *item = nullptr;
         std::size_t at = 0;
         QString ownText;    // lowered batch and category label
         QString variantText; // lowered variant names, SKUs and barcodes
@@ -107,6 +112,7 @@ private:
     QHash<QString, bool> m_acceptedCategories;
     bool m_canEdit = true;
     mutable QHash<QString, QIcon> m_icons; // by product id, drawn on first show
+    ProductReader m_read;
 };
 
 } // namespace solvanta

@@ -51,6 +51,9 @@ QPushButton *headerButton(const QString &text, int glyph, const QColor &color, c
 InventoryPage::InventoryPage(VaultDatabase *vault, QWidget *parent) : QWidget(parent), m_vault(vault)
 {
     m_model = new InventoryModel(this);
+    m_model->setProductReader([this](const QString &id, InventoryItem *out) {
+        return m_vault && m_vault->inventoryItemById(tenantId(), id, out);
+    });
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(28, 24, 28, 24);
     root->setSpacing(16);
@@ -510,10 +513,16 @@ void InventoryPage::showLowStock()
 
 void InventoryPage::onRowAction(int row, int action)
 {
-    const InventoryItem *listed = m_model->productAt(row);
+    const CatalogueItem *listed = m_model->productAt(row);
     if (!listed) return;
-    // A copy: the dialogs outlive refreshes that replace the snapshot.
-    const InventoryItem product = *listed;
+    // Read whole: the list keeps only what it shows, and the dialogs outlive
+    // refreshes that replace it.
+    InventoryItem product;
+    if (!m_vault->inventoryItemById(tenantId(), listed->id, &product)) {
+        showToast(this, QStringLiteral("Product Not Found"),
+                  QStringLiteral("%1 is no longer in the catalogue.").arg(listed->name), true);
+        return;
+    }
     switch (action) {
     case RowActionsDelegate::LabelAction:
         openLabelStudioDialog(&product);
@@ -539,7 +548,7 @@ void InventoryPage::removeProduct(const QString &productId)
                   QStringLiteral("Your current role can view products, but cannot add or edit catalog items."), true);
         return;
     }
-    const InventoryItem *listed = m_model->productById(productId);
+    const CatalogueItem *listed = m_model->productById(productId);
     if (!listed) return;
     const QString name = listed->name;
     if (!questions().askYesNo(this, QStringLiteral("Remove Product"),

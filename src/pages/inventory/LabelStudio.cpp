@@ -52,7 +52,7 @@ LabelRowsModel::LabelRowsModel(std::shared_ptr<const CatalogueSnapshot> snapshot
     : QAbstractTableModel(parent), m_snapshot(std::move(snapshot))
 {
     for (std::size_t i = 0; i < m_snapshot->rows.size(); ++i) {
-        const InventoryItem &p = m_snapshot->rows[i];
+        const CatalogueItem &p = m_snapshot->rows[i];
         if (!p.is_active) continue;
         if (p.variants.isEmpty()) {
             m_rows.push_back({i, -1, 1});
@@ -62,7 +62,7 @@ LabelRowsModel::LabelRowsModel(std::shared_ptr<const CatalogueSnapshot> snapshot
     }
 }
 
-const InventoryItem &LabelRowsModel::product(int row) const
+const CatalogueItem &LabelRowsModel::product(int row) const
 {
     return m_snapshot->rows[m_rows[std::size_t(row)].product];
 }
@@ -70,10 +70,8 @@ const InventoryItem &LabelRowsModel::product(int row) const
 InventoryItem LabelRowsModel::labelItem(int row) const
 {
     const Row &r = m_rows[std::size_t(row)];
-    InventoryItem item = m_snapshot->rows[r.product];
-    // The photo is not printed; leaving it out keeps the copies light.
-    item.image_data.clear();
-    item.bom.clear();
+    // The photo and the recipe are not printed: the listed fields serve.
+    InventoryItem item = shownProductOf(m_snapshot->rows[r.product]);
     if (r.variant >= 0) {
         const ProductVariant &v = item.variants.at(r.variant);
         item.name = item.name + QStringLiteral(" (") + v.name + QLatin1Char(')');
@@ -140,9 +138,9 @@ int LabelRowsModel::columnCount(const QModelIndex &parent) const
 QString LabelRowsModel::priceText(const Row &r) const
 {
     // As the label prints it: the till's price, tax included.
-    const InventoryItem &p = m_snapshot->rows[r.product];
+    const CatalogueItem &p = m_snapshot->rows[r.product];
     const ProductVariant *v = r.variant >= 0 ? &p.variants.at(r.variant) : nullptr;
-    const double price = tillUnitPrice(p, v && v->unit_price > 0 ? v->unit_price : p.unit_price);
+    const double price = tillUnitPrice(shownProductOf(p), v && v->unit_price > 0 ? v->unit_price : p.unit_price);
     return (p.currency.isEmpty() ? QStringLiteral("KES") : p.currency) + QLatin1Char(' ') +
            QLocale(QLocale::English).toString(price, 'f', 2);
 }
@@ -169,7 +167,7 @@ QVariant LabelRowsModel::data(const QModelIndex &index, int role) const
         return {};
     }
     if (role != Qt::DisplayRole) return {};
-    const InventoryItem &p = m_snapshot->rows[r.product];
+    const CatalogueItem &p = m_snapshot->rows[r.product];
     const ProductVariant *v = r.variant >= 0 ? &p.variants.at(r.variant) : nullptr;
     switch (index.column()) {
     case NameColumn:
@@ -349,15 +347,13 @@ void LabelStudioDialog::updatePreview()
 bool LabelStudioDialog::storeInHouseCode(int row, QString *code, QString *error)
 {
     const LabelRowsModel::Row &r = m_model->rows()[std::size_t(row)];
-    const InventoryItem &listed = m_model->product(row);
-    // The product as stored now, so nothing else in it goes back in time.
-    const std::shared_ptr<const CatalogueSnapshot> now = m_vault->catalogueSnapshot(m_vault->currentTenantId());
-    const auto at = now->byId.constFind(listed.id);
-    if (at == now->byId.constEnd()) {
+    const CatalogueItem &listed = m_model->product(row);
+    // The product as stored now, whole, so nothing else in it goes back in time.
+    InventoryItem product;
+    if (!m_vault->inventoryItemById(m_vault->currentTenantId(), listed.id, &product)) {
         if (error) *error = QStringLiteral("%1 is no longer in the catalogue.").arg(listed.name);
         return false;
     }
-    InventoryItem product = now->rows[*at];
     const QString fresh = generateInHouseEan13(QString());
     if (r.variant >= 0) {
         const ProductVariant &old = listed.variants.at(r.variant);

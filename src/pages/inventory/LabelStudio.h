@@ -5,6 +5,7 @@
 // before it is printed, so the printed label scans at the till.
 #pragma once
 
+#include "data/tables/CatalogueSnapshot.h"
 #include "records/Products.h"
 
 #include <QAbstractTableModel>
@@ -38,7 +39,7 @@ public:
 
     // The label a row prints: the product, or the variant as a product.
     InventoryItem labelItem(int row) const;
-    const InventoryItem &product(int row) const;
+    const CatalogueItem &product(int row) const;
     const std::vector<Row> &rows() const { return m_rows; }
     // The longest of the rows' price texts.
     QString widestPriceText() const;

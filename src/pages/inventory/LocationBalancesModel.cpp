@@ -44,7 +44,7 @@ QVariant LocationBalancesModel::headerData(int section, Qt::Orientation orientat
 QVariant LocationBalancesModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= int(m_rows.size())) return {};
-    const InventoryItem &p = m_catalogue->rows[m_rows[std::size_t(index.row())]];
+    const CatalogueItem &p = m_catalogue->rows[m_rows[std::size_t(index.row())]];
     const int c = index.column();
     const int locations = int(m_sheet.locations.size());
     const bool atLocation = c >= 2 && c < locations + 2;

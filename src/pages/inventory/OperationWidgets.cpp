@@ -127,7 +127,7 @@ void ProductPicker::refill(const QString &text)
         const QString needle = text.trimmed().toLower();
         int listed = 0;
         for (std::size_t i = 0; i < snapshot->rows.size() && listed < 40; ++i) {
-            const InventoryItem &p = snapshot->rows[i];
+            const CatalogueItem &p = snapshot->rows[i];
             if (!includeInactive && !p.is_active) continue;
             if (!needle.isEmpty() && !(i < snapshot->searchText.size() ? snapshot->searchText[i].contains(needle)
                                                                        : p.name.toLower().contains(needle)))
@@ -141,7 +141,7 @@ void ProductPicker::refill(const QString &text)
     if (choice->currentData().toString() != keep) emit choice->currentIndexChanged(choice->currentIndex());
 }
 
-const InventoryItem *ProductPicker::current() const
+const CatalogueItem *ProductPicker::current() const
 {
     if (!snapshot) return nullptr;
     const auto it = snapshot->byId.constFind(choice->currentData().toString());
@@ -154,7 +154,7 @@ void ProductPicker::select(const QString &productId)
     if (at < 0 && snapshot) {
         const auto it = snapshot->byId.constFind(productId);
         if (it == snapshot->byId.constEnd()) return;
-        const InventoryItem &p = snapshot->rows[*it];
+        const CatalogueItem &p = snapshot->rows[*it];
         choice->insertItem(0, label ? label(p) : p.name, p.id);
         at = 0;
     }
@@ -163,7 +163,7 @@ void ProductPicker::select(const QString &productId)
 
 std::shared_ptr<ProductPicker> makeProductPicker(QWidget *parent, const QString &name,
                                                  std::shared_ptr<const CatalogueSnapshot> snapshot,
-                                                 std::function<QString(const InventoryItem &)> label,
+                                                 std::function<QString(const CatalogueItem &)> label,
                                                  bool includeInactive)
 {
     auto shared = std::make_shared<ProductPicker>();
@@ -191,7 +191,7 @@ std::shared_ptr<ProductPicker> makeProductPicker(QWidget *parent, const QString 
 }
 
 QComboBox *makeVariantChoice(QWidget *parent, const QString &name, const std::shared_ptr<ProductPicker> &picker,
-                             std::function<QString(const InventoryItem &, const ProductVariant &)> label)
+                             std::function<QString(const CatalogueItem &, const ProductVariant &)> label)
 {
     auto *variants = new QComboBox(parent);
     variants->setObjectName(name);
@@ -199,7 +199,7 @@ QComboBox *makeVariantChoice(QWidget *parent, const QString &name, const std::sh
     const std::weak_ptr<ProductPicker> weak = picker;
     auto refill = [weak, variants, label] {
         const std::shared_ptr<ProductPicker> p = weak.lock();
-        const InventoryItem *product = p ? p->current() : nullptr;
+        const CatalogueItem *product = p ? p->current() : nullptr;
         const QString keep = variants->currentData().toString();
         QSignalBlocker block(variants);
         variants->clear();
@@ -224,7 +224,7 @@ QComboBox *makeVariantChoice(QWidget *parent, const QString &name, const std::sh
 
 QString chosenVariant(const ProductPicker &picker, const QComboBox *variants)
 {
-    const InventoryItem *product = picker.current();
+    const CatalogueItem *product = picker.current();
     if (!product || product->variants.isEmpty() || !variants) return {};
     return variants->currentData().toString();
 }

@@ -65,22 +65,22 @@ struct ProductPicker {
     QComboBox *choice = nullptr;
     std::shared_ptr<const CatalogueSnapshot> snapshot;
     bool includeInactive = false;
-    std::function<QString(const InventoryItem &)> label;
+    std::function<QString(const CatalogueItem &)> label;
     void refill(const QString &text);
-    const InventoryItem *current() const;
+    const CatalogueItem *current() const;
     void select(const QString &productId);
 };
 // The search box refills the combo as the operator types.
 std::shared_ptr<ProductPicker> makeProductPicker(QWidget *parent, const QString &name,
                                                  std::shared_ptr<const CatalogueSnapshot> snapshot,
-                                                 std::function<QString(const InventoryItem &)> label,
+                                                 std::function<QString(const CatalogueItem &)> label,
                                                  bool includeInactive = false);
 
 // A combo of the picked product's variants, shown only while the product
 // keeps its stock per variant; it follows the picker. `label` words an entry
 // (the variant's name when not given).
 QComboBox *makeVariantChoice(QWidget *parent, const QString &name, const std::shared_ptr<ProductPicker> &picker,
-                             std::function<QString(const InventoryItem &, const ProductVariant &)> label = {});
+                             std::function<QString(const CatalogueItem &, const ProductVariant &)> label = {});
 // The chosen variant's id; empty for a product without variants.
 QString chosenVariant(const ProductPicker &picker, const QComboBox *variants);
 

@@ -766,7 +766,7 @@ void ProductEditorDialog::refreshComponentPicker(const QString &search)
     const QString selfId = m_existing ? m_existing->id : QString();
     int listed = 0;
     for (std::size_t i = 0; i < snap->rows.size() && listed < kPickerLimit; ++i) {
-        const InventoryItem &p = snap->rows[i];
+        const CatalogueItem &p = snap->rows[i];
         if (!p.is_active || p.id == selfId) continue;
         if (!needle.isEmpty() && !(i < snap->searchText.size() ? snap->searchText[i].contains(needle)
                                                                 : p.name.toLower().contains(needle)))

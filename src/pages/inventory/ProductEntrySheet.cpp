@@ -14,7 +14,7 @@ ProductEntrySheet::ProductEntrySheet(Kind kind, const CatalogueSnapshot &catalog
     : QAbstractTableModel(parent), m_kind(kind)
 {
     m_rows.reserve(catalogue.rows.size());
-    for (const InventoryItem &p : catalogue.rows) {
+    for (const CatalogueItem &p : catalogue.rows) {
         if (activeOnly && !p.is_active) continue;
         const QString bin = bins.value(p.id);
         if (kind == Kind::Transfer && !p.variants.isEmpty()) {

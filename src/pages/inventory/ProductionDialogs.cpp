@@ -61,11 +61,11 @@ void InventoryPage::openProductionBatchesDialog()
     first->setSpacing(10);
     std::shared_ptr<ProductPicker> finished = makeProductPicker(
         panel, QStringLiteral("FinishedProduct"), snapshot,
-        [currency](const InventoryItem &p) {
+        [currency](const CatalogueItem &p) {
             return QStringLiteral("%1 (%2 %3 · Cost %4%5)")
                 .arg(p.name, QString::number(p.stock_qty, 'f', 1), p.unit,
                      englishMoney(currency, p.cost_price),
-                     p.bom.isEmpty() ? QString() : QStringLiteral(" · %1-item Recipe").arg(p.bom.size()));
+                     p.bom_count == 0 ? QString() : QStringLiteral(" · %1-item Recipe").arg(p.bom_count));
         },
         true);
     auto *output = makeQuantitySpin(panel, QStringLiteral("BatchOutput"), 0.1, 1000000, 2, 100,
@@ -165,7 +165,11 @@ void InventoryPage::openProductionBatchesDialog()
 
     RecipeEditor editor(
         snapshot, currency,
-        {finished->choice, output, labour, ingredients, status, breakdown, updatePrices, wholesale, retail});
+        {finished->choice, output, labour, ingredients, status, breakdown, updatePrices, wholesale, retail},
+        [this, tenant](const QString &productId) {
+            InventoryItem whole;
+            return m_vault->inventoryItemById(tenant, productId, &whole) ? whole.bom : QList<BomComponent>();
+        });
     auto fillRuns = [=, this] {
         runs->setRowCount(0);
         for (const ProductionBatch &b : m_vault->loadProductionBatches(tenant)) {

@@ -22,12 +22,18 @@ const char kPickerProperty[] = "recipePicker";
 } // namespace
 
 RecipeEditor::RecipeEditor(std::shared_ptr<const CatalogueSnapshot> catalogue, const QString &currency,
-                           Widgets widgets, QObject *parent)
-    : QObject(parent), m_catalogue(std::move(catalogue)), m_currency(currency), m_w(widgets)
+                           Widgets widgets, RecipeReader readRecipe, QObject *parent)
+    : QObject(parent), m_catalogue(std::move(catalogue)), m_readRecipe(std::move(readRecipe)), m_currency(currency),
+      m_w(widgets)
 {
 }
 
-const InventoryItem *RecipeEditor::product(const QString &id) const
+double RecipeEditor::defaultCost(const CatalogueItem &material)
+{
+    return VaultDatabase::productionDefaultCost(shownProductOf(material));
+}
+
+const CatalogueItem *RecipeEditor::product(const QString &id) const
 {
     if (!m_catalogue) return nullptr;
     const auto it = m_catalogue->byId.constFind(id);
@@ -37,7 +43,7 @@ const InventoryItem *RecipeEditor::product(const QString &id) const
 QString RecipeEditor::firstOtherProduct() const
 {
     const QString finished = m_w.finished->currentData().toString();
-    for (const InventoryItem &p : m_catalogue->rows)
+    for (const CatalogueItem &p : m_catalogue->rows)
         if (p.id != finished) return p.id;
     return m_catalogue->rows.empty() ? QString() : m_catalogue->rows.front().id;
 }
@@ -89,10 +95,10 @@ void RecipeEditor::addRow(const QString &productId, double qty, double unitCost)
     const QString currency = m_currency;
     std::shared_ptr<ProductPicker> picker = makeProductPicker(
         m_w.table, QStringLiteral("RecipeProduct"), m_catalogue,
-        [currency](const InventoryItem &p) {
+        [currency](const CatalogueItem &p) {
             return QStringLiteral("%1 (%2 %3 avail · %4)")
                 .arg(p.name, QString::number(p.stock_qty, 'f', 2), p.unit,
-                     englishMoney(currency, VaultDatabase::productionDefaultCost(p)));
+                     englishMoney(currency, defaultCost(p)));
         },
         true);
     const QString chosen = productId.isEmpty() ? firstOtherProduct() : productId;
@@ -101,10 +107,10 @@ void RecipeEditor::addRow(const QString &productId, double qty, double unitCost)
     // cell remembers where it is.
     picker->box->setProperty(kPickerProperty, QVariant::fromValue<void *>(picker.get()));
     m_w.table->setCellWidget(row, 0, picker->box);
-    const InventoryItem *selected = product(picker->choice->currentData().toString());
+    const CatalogueItem *selected = product(picker->choice->currentData().toString());
     const double cost =
         unitCost > 0 ? unitCost
-                     : (selected ? VaultDatabase::productionDefaultCost(*selected) : std::max(unitCost, 0.0));
+                     : (selected ? defaultCost(*selected) : std::max(unitCost, 0.0));
     auto *quantity =
         makeQuantitySpin(m_w.table, QStringLiteral("RecipeQty"), 0.001, 1000000, 3, qty > 0 ? qty : 10);
     auto *costBox = makeQuantitySpin(m_w.table, QStringLiteral("RecipeCost"), 0, 100000000, 2, cost);
@@ -125,8 +131,8 @@ void RecipeEditor::addRow(const QString &productId, double qty, double unitCost)
     m_w.table->setCellWidget(row, 4, remove);
 
     QObject::connect(picker->choice, &QComboBox::currentIndexChanged, this, [this, picker, costBox] {
-        if (const InventoryItem *p = product(picker->choice->currentData().toString()))
-            costBox->setValue(VaultDatabase::productionDefaultCost(*p));
+        if (const CatalogueItem *p = product(picker->choice->currentData().toString()))
+            costBox->setValue(defaultCost(*p));
         recompute();
     });
     QObject::connect(quantity, &QDoubleSpinBox::valueChanged, this, &RecipeEditor::recompute);
@@ -147,8 +153,8 @@ void RecipeEditor::recompute()
     if (m_loading) return;
     std::vector<RecipeCostLine> lines;
     for (int r = 0; r < rowCount(); ++r) {
-        const InventoryItem *p = product(rowProduct(r));
-        lines.push_back({rowQuantity(r), rowUnitCost(r), p ? VaultDatabase::productionDefaultCost(*p) : 0,
+        const CatalogueItem *p = product(rowProduct(r));
+        lines.push_back({rowQuantity(r), rowUnitCost(r), p ? defaultCost(*p) : 0,
                          !rowProduct(r).isEmpty()});
     }
     m_costing = VaultDatabase::costRecipe(lines, m_w.labour->value(), m_w.output->value());
@@ -177,13 +183,15 @@ void RecipeEditor::loadRecipe()
     m_w.table->setRowCount(0);
     const double base = std::max(m_w.output->value(), 0.1);
     m_baseline = base;
-    const InventoryItem *finished = product(m_w.finished->currentData().toString());
-    if (finished && !finished->bom.isEmpty()) {
-        for (const BomComponent &c : finished->bom) {
-            const InventoryItem *material = product(c.component_item_id);
+    const CatalogueItem *finished = product(m_w.finished->currentData().toString());
+    const QList<BomComponent> recipe =
+        finished && finished->bom_count > 0 && m_readRecipe ? m_readRecipe(finished->id) : QList<BomComponent>();
+    if (!recipe.isEmpty()) {
+        for (const BomComponent &c : recipe) {
+            const CatalogueItem *material = product(c.component_item_id);
             if (!material) continue;
             addRow(material->id, base * c.qty_per_unit,
-                   c.unit_cost > 0 ? c.unit_cost : VaultDatabase::productionDefaultCost(*material));
+                   c.unit_cost > 0 ? c.unit_cost : defaultCost(*material));
         }
         m_w.status->setText(
             QStringLiteral("  ✓ Loaded %1-ingredient saved recipe").arg(m_w.table->rowCount()));
@@ -191,8 +199,8 @@ void RecipeEditor::loadRecipe()
         m_w.status->clear();
         const QString other = firstOtherProduct();
         if (!other.isEmpty() && other != m_w.finished->currentData().toString()) {
-            const InventoryItem *p = product(other);
-            addRow(other, 10, p ? VaultDatabase::productionDefaultCost(*p) : 0);
+            const CatalogueItem *p = product(other);
+            addRow(other, 10, p ? defaultCost(*p) : 0);
         }
     }
     m_loading = false;

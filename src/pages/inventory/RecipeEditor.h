@@ -9,6 +9,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -35,8 +36,11 @@ public:
         QDoubleSpinBox *wholesale = nullptr;
         QDoubleSpinBox *retail = nullptr;
     };
+    // The finished product's saved recipe, read from the vault by id: the
+    // catalogue's rows say only how many components it has.
+    using RecipeReader = std::function<QList<BomComponent>(const QString &productId)>;
     RecipeEditor(std::shared_ptr<const CatalogueSnapshot> catalogue, const QString &currency, Widgets widgets,
-                 QObject *parent = nullptr);
+                 RecipeReader readRecipe, QObject *parent = nullptr);
 
     void setCatalogue(std::shared_ptr<const CatalogueSnapshot> catalogue)
     {
@@ -59,9 +63,12 @@ public:
     ProductPicker *picker(int row) const;
 
 private:
-    const InventoryItem *product(const QString &id) const;
+    const CatalogueItem *product(const QString &id) const;
+    // What a component costs by default (its cost, else its price less 30 %).
+    static double defaultCost(const CatalogueItem &material);
     QString firstOtherProduct() const;
     std::shared_ptr<const CatalogueSnapshot> m_catalogue;
+    RecipeReader m_readRecipe;
     QString m_currency;
     Widgets m_w;
     double m_baseline = 0;

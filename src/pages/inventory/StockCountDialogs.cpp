@@ -283,7 +283,7 @@ void InventoryPage::openSerialLedgerDialog(const InventoryItem *product)
     registerBox->setContentsMargins(14, 12, 14, 12);
     registerBox->setSpacing(8);
     auto *registerRow = new QHBoxLayout;
-    auto productLabel = [](const InventoryItem &p) {
+    auto productLabel = [](const CatalogueItem &p) {
         return QStringLiteral("%1  (Stock: %2 %3)")
             .arg(p.name, QString::number(p.stock_qty, 'g', 10), p.unit);
     };
@@ -438,7 +438,7 @@ void InventoryPage::openSerialLedgerDialog(const InventoryItem *product)
 
     QObject::connect(registerButton, &QPushButton::clicked, &dialog, [=, &dialog, this] {
         if (!mayWriteStock(this, &dialog)) return;
-        const InventoryItem *p = picker->current();
+        const CatalogueItem *p = picker->current();
         if (!p) return;
         QStringList kept;
         QSet<QString> seen;

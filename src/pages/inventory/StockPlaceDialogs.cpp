@@ -360,7 +360,7 @@ void InventoryPage::openWarehouseLocationsDialog()
     toBox->setObjectName(QStringLiteral("LocationTo"));
     const std::shared_ptr<const CatalogueSnapshot> snapshot = m_vault->catalogueSnapshot(tenant);
     std::shared_ptr<ProductPicker> picker =
-        makeProductPicker(card, QStringLiteral("LocationProduct"), snapshot, [](const InventoryItem &p) {
+        makeProductPicker(card, QStringLiteral("LocationProduct"), snapshot, [](const CatalogueItem &p) {
             return QStringLiteral("%1 (%2 %3)").arg(p.name, QString::number(p.stock_qty, 'f', 1), p.unit);
         });
     auto *qty = makeQuantitySpin(card, QStringLiteral("LocationQty"), 0.01, 1000000, 2, 1);

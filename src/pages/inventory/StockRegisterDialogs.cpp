@@ -110,7 +110,7 @@ void InventoryPage::openStockWastageDialog()
     first->setSpacing(8);
     std::shared_ptr<ProductPicker> picker = makeProductPicker(
         panel, QStringLiteral("WastageProduct"), snapshot,
-        [currency](const InventoryItem &p) {
+        [currency](const CatalogueItem &p) {
             return QStringLiteral("%1 (%2 %3 on hand · Cost %4)")
                 .arg(p.name, QString::number(p.stock_qty, 'f', 1), p.unit,
                      englishMoney(currency, p.cost_price));
@@ -119,7 +119,7 @@ void InventoryPage::openStockWastageDialog()
     // A product that keeps its stock per variant writes off one variant.
     QComboBox *variant = makeVariantChoice(
         panel, QStringLiteral("WastageVariant"), picker,
-        [currency](const InventoryItem &p, const ProductVariant &v) {
+        [currency](const CatalogueItem &p, const ProductVariant &v) {
             return QStringLiteral("%1 (%2 on hand · Cost %3)")
                 .arg(v.name, QString::number(v.stock_qty, 'f', 1),
                      englishMoney(currency, v.cost_price > 0.001 ? v.cost_price : p.cost_price));
@@ -289,7 +289,7 @@ void InventoryPage::openConsignmentLoadoutDialog()
     second->setSpacing(8);
     std::shared_ptr<ProductPicker> picker = makeProductPicker(
         panel, QStringLiteral("ConsignmentProduct"), snapshot,
-        [currency](const InventoryItem &p) {
+        [currency](const CatalogueItem &p) {
             return QStringLiteral("%1 (%2 %3 in stock · %4)")
                 .arg(p.name, QString::number(p.stock_qty, 'f', 1), p.unit,
                      englishMoney(currency, p.unit_price));
@@ -303,7 +303,7 @@ void InventoryPage::openConsignmentLoadoutDialog()
     // at its own figures where it has them.
     QComboBox *variant = makeVariantChoice(
         panel, QStringLiteral("ConsignmentVariant"), picker,
-        [currency](const InventoryItem &p, const ProductVariant &v) {
+        [currency](const CatalogueItem &p, const ProductVariant &v) {
             return QStringLiteral("%1 (%2 in stock · %3)")
                 .arg(v.name, QString::number(v.stock_qty, 'f', 1),
                      englishMoney(currency, v.unit_price > 0 ? v.unit_price : p.unit_price));
@@ -311,7 +311,7 @@ void InventoryPage::openConsignmentLoadoutDialog()
     // The price proposed for the picked product or variant; a change of
     // direction alone keeps what is there.
     auto proposePrice = [picker, variant, price, direction](bool byDirection) {
-        const InventoryItem *p = picker->current();
+        const CatalogueItem *p = picker->current();
         if (!p) return;
         const QString v = chosenVariant(*picker, variant);
         const double sell = variant_stock::priceOf(*p, v);

@@ -20,18 +20,19 @@ StockTakeModel::StockTakeModel(const CatalogueSnapshot &catalogue, const QString
     : QAbstractTableModel(parent), m_currency(currency)
 {
     m_rows.reserve(catalogue.rows.size());
-    for (const InventoryItem &p : catalogue.rows) {
+    for (const CatalogueItem &p : catalogue.rows) {
         if (!p.is_active) continue;
+        const InventoryItem shown = shownProductOf(p);
         if (p.variants.isEmpty()) {
             m_rows.push_back({p.id, QString(), p.name, p.sku, p.unit, p.stock_qty, p.stock_qty,
-                              VaultDatabase::stockTakeUnitCost(p), false});
+                              VaultDatabase::stockTakeUnitCost(shown), false});
             continue;
         }
         // Stock kept per variant is counted per variant.
         for (const ProductVariant &v : p.variants) {
             m_rows.push_back({p.id, v.id, p.name + QStringLiteral(" — ") + v.name,
                               v.sku.isEmpty() ? p.sku : v.sku, p.unit, v.stock_qty, v.stock_qty,
-                              VaultDatabase::stockTakeUnitCost(p, v.id), false});
+                              VaultDatabase::stockTakeUnitCost(shown, v.id), false});
         }
     }
 }

@@ -33,7 +33,7 @@ QString money(double value)
     return english().toString(value, 'f', 2);
 }
 
-bool hasWholesaleRate(const InventoryItem &item)
+bool hasWholesaleRate(const CatalogueItem &item)
 {
     return item.wholesale_price > 0.001 && item.wholesale_min_qty > 1 &&
            item.unit_price > item.wholesale_price;
@@ -43,7 +43,7 @@ bool hasWholesaleRate(const InventoryItem &item)
 
 CatalogueModel::CatalogueModel(QObject *parent) : QAbstractTableModel(parent) {}
 
-QString CatalogueModel::variantTextOf(const InventoryItem &item)
+QString CatalogueModel::variantTextOf(const CatalogueItem &item)
 {
     // The product's own name, SKU and barcode are searched in the snapshot's
     // lowered text; only the variants' are kept here.
@@ -57,30 +57,9 @@ QString CatalogueModel::variantTextOf(const InventoryItem &item)
     return text;
 }
 
-namespace {
-
-// Texts read from one snapshot share their storage, so comparing where they
-// live settles almost every field (pictures are long) without reading them.
-bool sameValue(const QString &a, const QString &b)
-{
-    return (a.size() == b.size() && a.constData() == b.constData()) || a == b;
-}
-template <class V> bool sameValue(const V &a, const V &b)
+bool CatalogueModel::sameProduct(const CatalogueItem &a, const CatalogueItem &b)
 {
     return a == b;
-}
-
-} // namespace
-
-bool CatalogueModel::sameProduct(const InventoryItem &a, const InventoryItem &b)
-{
-    bool same = true;
-    std::apply(
-        [&](const auto &...field) {
-            ((same = same && sameValue(a.*(field.member), b.*(field.member))), ...);
-        },
-        recordFields<InventoryItem>);
-    return same;
 }
 
 int CatalogueModel::setCatalogue(std::shared_ptr<const CatalogueSnapshot> snapshot,
@@ -97,7 +76,7 @@ int CatalogueModel::setCatalogue(std::shared_ptr<const CatalogueSnapshot> snapsh
         bool codesMoved = false;
         for (std::size_t i = 0; i < active.size(); ++i) {
             Row &row = m_rows[i];
-            const InventoryItem &next = snapshot->rows[active[i]];
+            const CatalogueItem &next = snapshot->rows[active[i]];
             const QString bin = bins.value(next.id);
             if (row.item != &next && !sameProduct(*row.item, next)) {
                 m_icons.remove(row.item->id);
@@ -128,7 +107,7 @@ int CatalogueModel::setCatalogue(std::shared_ptr<const CatalogueSnapshot> snapsh
     m_rows.clear();
     m_rows.reserve(active.size());
     for (const std::size_t at : active) {
-        const InventoryItem &item = m_snapshot->rows[at];
+        const CatalogueItem &item = m_snapshot->rows[at];
         m_rows.push_back(Row{&item, at, variantTextOf(item), bins.value(item.id)});
     }
     m_icons.clear();
@@ -138,9 +117,10 @@ int CatalogueModel::setCatalogue(std::shared_ptr<const CatalogueSnapshot> snapsh
     return -1;
 }
 
-InventoryItem CatalogueModel::saleCopy(const InventoryItem &product) const
+bool CatalogueModel::saleCopy(const CatalogueItem &product, InventoryItem *out) const
 {
-    InventoryItem copy = product;
+    InventoryItem copy;
+    if (!m_read || !m_read(product.id, &copy)) return false;
     ensureIndex();
     const auto row = m_byId.constFind(product.id);
     if (row != m_byId.constEnd()) copy.bin_location = m_rows[std::size_t(*row)].bin;
@@ -152,7 +132,8 @@ InventoryItem CatalogueModel::saleCopy(const InventoryItem &product) const
         copy.variants[v].id = QUuid::createUuidV5(kVariantSpace, product.id + u'/' + QString::number(v))
                                   .toString(QUuid::WithoutBraces);
     }
-    return copy;
+    *out = std::move(copy);
+    return true;
 }
 
 void CatalogueModel::ensureIndex() const
@@ -173,7 +154,7 @@ void CatalogueModel::rebuildIndex() const
         if (!m_byCode.contains(key)) m_byCode.insert(key, CodeRef{row, variant});
     };
     for (int i = 0; i < int(m_rows.size()); ++i) {
-        const InventoryItem *item = m_rows[std::size_t(i)].item;
+        const CatalogueItem *item = m_rows[std::size_t(i)].item;
         if (!m_byId.contains(item->id)) m_byId.insert(item->id, i);
         // The order a scan is matched in: each variant's barcode, then its
         // SKU, then the product's own barcode and SKU; the first wins.
@@ -186,7 +167,7 @@ void CatalogueModel::rebuildIndex() const
     }
 }
 
-bool CatalogueModel::sameCodes(const InventoryItem &a, const InventoryItem &b)
+bool CatalogueModel::sameCodes(const CatalogueItem &a, const CatalogueItem &b)
 {
     if (a.id != b.id || a.barcode != b.barcode || a.sku != b.sku || a.variants.size() != b.variants.size())
         return false;
@@ -204,7 +185,7 @@ CatalogueModel::CodeHit CatalogueModel::findCode(const QString &code) const
     ensureIndex();
     const auto it = m_byCode.constFind(code.toLower());
     if (it == m_byCode.constEnd()) return {};
-    const InventoryItem *item = m_rows[std::size_t(it->row)].item;
+    const CatalogueItem *item = m_rows[std::size_t(it->row)].item;
     return CodeHit{item, it->variant < 0 ? nullptr : &item->variants.at(it->variant), it->variant};
 }
 
@@ -268,12 +249,12 @@ void CatalogueModel::setCanAdd(bool canAdd)
         emit dataChanged(index(0, ActionColumn), index(int(m_visible.size()) - 1, ActionColumn));
 }
 
-const InventoryItem *CatalogueModel::productAt(int row) const
+const CatalogueItem *CatalogueModel::productAt(int row) const
 {
     return catalogue_rows::listedProduct(m_rows, m_visible, row);
 }
 
-const InventoryItem *CatalogueModel::productById(const QString &id) const
+const CatalogueItem *CatalogueModel::productById(const QString &id) const
 {
     ensureIndex();
     const auto it = m_byId.constFind(id);
@@ -290,30 +271,30 @@ int CatalogueModel::columnCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : ColumnCount;
 }
 
-QString CatalogueModel::nameText(const InventoryItem &item, const QString &binLocation)
+QString CatalogueModel::nameText(const CatalogueItem &item, const QString &binLocation)
 {
     QStringList tags;
     if (!item.variants.isEmpty()) tags.append(QStringLiteral("%1 options").arg(item.variants.size()));
     if (item.track_serials) tags.append(QStringLiteral("IMEI/SN"));
     if (item.warranty_months > 0) tags.append(QStringLiteral("%1m warranty").arg(item.warranty_months));
-    if (!item.bom.isEmpty()) tags.append(QStringLiteral("Bundle"));
+    if (item.bom_count > 0) tags.append(QStringLiteral("Bundle"));
     if (!binLocation.trimmed().isEmpty()) tags.append(QStringLiteral("Bin: ") + binLocation.trimmed());
     if (tags.isEmpty()) return item.name;
     return item.name + QLatin1Char('\n') + tags.join(QStringLiteral(" · "));
 }
 
-QString CatalogueModel::stockText(const InventoryItem &item)
+QString CatalogueModel::stockText(const CatalogueItem &item)
 {
     return QString::number(item.stock_qty, 'f', QLocale::FloatingPointShortest) + QLatin1Char(' ') +
            item.unit;
 }
 
-bool CatalogueModel::isLowStock(const InventoryItem &item)
+bool CatalogueModel::isLowStock(const CatalogueItem &item)
 {
     return item.track_inventory && item.stock_qty <= item.low_stock_threshold;
 }
 
-QString CatalogueModel::priceText(const InventoryItem &item)
+QString CatalogueModel::priceText(const CatalogueItem &item)
 {
     QString text = item.currency + QLatin1Char(' ') + money(item.unit_price);
     if (!item.variants.isEmpty()) {
@@ -337,7 +318,7 @@ QString CatalogueModel::priceText(const InventoryItem &item)
 
 QVariant CatalogueModel::data(const QModelIndex &index, int role) const
 {
-    const InventoryItem *item = productAt(index.row());
+    const CatalogueItem *item = productAt(index.row());
     if (!item || index.column() < 0 || index.column() >= ColumnCount) return {};
     if (role == ProductIdRole) return item->id;
     if (role == HasVariantsRole) return !item->variants.isEmpty();
@@ -347,9 +328,13 @@ QVariant CatalogueModel::data(const QModelIndex &index, int role) const
             return nameText(*item, m_rows[std::size_t(m_visible[std::size_t(index.row())])].bin);
         if (role == Qt::DecorationRole) {
             auto it = m_icons.find(item->id);
-            if (it == m_icons.end())
-                it = m_icons.insert(
-                    item->id, productImageIcon(item->image_data, kImageSize, QStringLiteral("#4F46E5")));
+            if (it == m_icons.end()) {
+                // Only a product with a picture is read for it, once.
+                InventoryItem whole;
+                const bool read = item->has_image && m_read && m_read(item->id, &whole);
+                it = m_icons.insert(item->id, productImageIcon(read ? whole.image_data : QString(), kImageSize,
+                                                               QStringLiteral("#4F46E5")));
+            }
             return *it;
         }
         if (role == Qt::ToolTipRole) {

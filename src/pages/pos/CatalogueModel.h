@@ -12,6 +12,7 @@
 // screen without waiting for them.
 #pragma once
 
+#include "data/tables/CatalogueSnapshot.h"
 #include "records/CatalogueRecords.h"
 #include "records/Products.h"
 
@@ -19,12 +20,11 @@
 #include <QHash>
 #include <QIcon>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace solvanta {
-
-struct CatalogueSnapshot;
 
 class CatalogueModel : public QAbstractTableModel {
     Q_OBJECT
@@ -39,7 +39,7 @@ public:
 
     // What a scanned code names: a product, or one of its variants.
     struct CodeHit {
-        const InventoryItem *product = nullptr;
+        const CatalogueItem *product = nullptr;
         const ProductVariant *variant = nullptr; // null: the product's own code
         int variantIndex = -1;                   // of `variant` among the product's
     };
@@ -52,10 +52,14 @@ public:
     // place (-1 when the catalogue's rows were rebuilt).
     int setCatalogue(std::shared_ptr<const CatalogueSnapshot> snapshot, QHash<QString, QString> bins);
     const std::shared_ptr<const CatalogueSnapshot> &snapshot() const { return m_snapshot; }
-    // A catalogue product as a cart line takes it: with its bin location, and
-    // a stable id for a variant stored without one (so two adds of it meet on
-    // one line).
-    InventoryItem saleCopy(const InventoryItem &product) const;
+    // The whole product by id, read from the vault: the rows keep what the
+    // grid shows and searches, not a product's picture or recipe.
+    using ProductReader = std::function<bool(const QString &id, InventoryItem *out)>;
+    void setProductReader(ProductReader read) { m_read = std::move(read); }
+    // A catalogue product as a cart line takes it, read whole: with its bin
+    // location, and a stable id for a variant stored without one (so two adds
+    // of it meet on one line). False when it is no longer stored.
+    bool saleCopy(const CatalogueItem &product, InventoryItem *out) const;
     // Filters by a search text (matched lower-cased, as a substring of the
     // name, SKU or barcode of the product or of any variant) and a category
     // (its own products and those of its direct subcategories).
@@ -66,9 +70,9 @@ public:
     bool canAdd() const { return m_canAdd; }
 
     // The listed product of a row, or null.
-    const InventoryItem *productAt(int row) const;
+    const CatalogueItem *productAt(int row) const;
     // A product of the catalogue by id (listed or not), or null.
-    const InventoryItem *productById(const QString &id) const;
+    const CatalogueItem *productById(const QString &id) const;
     // The first product whose variant barcode or SKU, or own barcode or SKU,
     // equals the code ignoring letter case (variants of a product before the
     // product, products in catalogue order).
@@ -85,21 +89,21 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     // Texts of a row, as shown.
-    static QString nameText(const InventoryItem &item, const QString &binLocation);
-    static QString stockText(const InventoryItem &item);
-    static QString priceText(const InventoryItem &item);
-    static bool isLowStock(const InventoryItem &item);
+    static QString nameText(const CatalogueItem &item, const QString &binLocation);
+    static QString stockText(const CatalogueItem &item);
+    static QString priceText(const CatalogueItem &item);
+    static bool isLowStock(const CatalogueItem &item);
 
 private:
     struct Row {
-        const InventoryItem *item = nullptr; // in the snapshot
+        const CatalogueItem *item = nullptr; // in the snapshot
         std::size_t at = 0;                  // its place in the snapshot
         QString variantText; // the variants' lower-cased fields, separated so no match spans two
         QString bin;
     };
     void rebuildIndex() const;
-    static QString variantTextOf(const InventoryItem &item);
-    static bool sameProduct(const InventoryItem &a, const InventoryItem &b);
+    static QString variantTextOf(const CatalogueItem &item);
+    static bool sameProduct(const CatalogueItem &a, const CatalogueItem &b);
     bool accepts(const Row &row) const;
     // Applies the filter; resets the view only when the listed rows changed.
     // `narrowing`: only rows listed now can pass (the search only grew).
@@ -112,7 +116,7 @@ private:
         int row = -1;
         int variant = -1; // -1: the product's own code
     };
-    static bool sameCodes(const InventoryItem &a, const InventoryItem &b);
+    static bool sameCodes(const CatalogueItem &a, const CatalogueItem &b);
     mutable QHash<QString, int> m_byId; // row by product id (first)
     mutable QHash<QString, CodeRef> m_byCode;
     mutable bool m_indexed = true; // the two lookups are of m_rows as they are
@@ -121,6 +125,7 @@ private:
     QHash<QString, bool> m_acceptedCategories; // the filter and its direct children
     bool m_canAdd = true;
     mutable QHash<QString, QIcon> m_icons; // by product id, drawn on first show
+    ProductReader m_read;
 };
 
 } // namespace solvanta

@@ -183,20 +183,34 @@ void PosPage::focusSearchField()
     m_searchEdit->selectAll();
 }
 
+bool PosPage::readForSale(const CatalogueItem &listed, InventoryItem *out)
+{
+    if (m_catalogue->saleCopy(listed, out)) return true;
+    showToast(this, QStringLiteral("Product Not Found"),
+              QStringLiteral("%1 is no longer in the catalogue.").arg(listed.name), true);
+    return false;
+}
+
+void PosPage::addListedToCart(const CatalogueItem *listed)
+{
+    InventoryItem product;
+    if (listed && readForSale(*listed, &product)) addItemToCart(product, nullptr, QString());
+}
+
 void PosPage::onCatalogueDoubleClicked(const QModelIndex &index)
 {
     // The Add button takes its own clicks; a double click there is two clicks.
     if (!index.isValid() || index.column() == CatalogueModel::ActionColumn) return;
-    const InventoryItem *item =
+    const CatalogueItem *item =
         m_catalogue->productById(index.data(CatalogueModel::ProductIdRole).toString());
-    if (item) addItemToCart(m_catalogue->saleCopy(*item), nullptr, QString());
+    addListedToCart(item);
 }
 
 void PosPage::onCatalogueAddClicked(const QModelIndex &index)
 {
-    const InventoryItem *item =
+    const CatalogueItem *item =
         m_catalogue->productById(index.data(CatalogueModel::ProductIdRole).toString());
-    if (item) addItemToCart(m_catalogue->saleCopy(*item), nullptr, QString());
+    addListedToCart(item);
 }
 
 void PosPage::onSearchOrBarcodeEntered()
@@ -213,9 +227,10 @@ void PosPage::onSearchOrBarcodeEntered()
         return;
     }
     if (m_catalogue->rowCount() != 1) return;
-    const InventoryItem *item = m_catalogue->productAt(0);
+    const CatalogueItem *item = m_catalogue->productAt(0);
     if (!item) return;
-    const InventoryItem product = m_catalogue->saleCopy(*item);
+    InventoryItem product;
+    if (!readForSale(*item, &product)) return;
     m_searchEdit->clear();
     addItemToCart(product, nullptr, QString());
 }
@@ -229,9 +244,10 @@ bool PosPage::handleScannedCode(const QString &code)
     // Products and variants: one lookup in the catalogue's code index.
     const CatalogueModel::CodeHit hit = m_catalogue->findCode(s);
     if (hit.product) {
-        // Copies: adding may reload the catalogue under the hit.
-        const InventoryItem product = m_catalogue->saleCopy(*hit.product);
-        if (hit.variant) {
+        // Read whole: adding may reload the catalogue under the hit.
+        InventoryItem product;
+        if (!readForSale(*hit.product, &product)) return true;
+        if (hit.variant && hit.variantIndex < product.variants.size()) {
             const ProductVariant variant = product.variants.at(hit.variantIndex);
             if (addItemToCart(product, &variant, QString()) && !m_addWarned)
                 showToast(this, QStringLiteral("Scanned Variation Added"),
@@ -248,8 +264,9 @@ bool PosPage::handleScannedCode(const QString &code)
     ProductSerial serial;
     if (m_vault->findProductSerial(tenantId(), s, &serial)) {
         if (serial.status == QLatin1String("in_stock")) {
-            if (const InventoryItem *found = m_catalogue->productById(serial.item_id)) {
-                const InventoryItem product = m_catalogue->saleCopy(*found);
+            InventoryItem product;
+            if (const CatalogueItem *found = m_catalogue->productById(serial.item_id);
+                found && readForSale(*found, &product)) {
                 const ProductVariant *variant = nullptr;
                 const QString variantId = serial.variant_id.trimmed();
                 if (!variantId.isEmpty()) {

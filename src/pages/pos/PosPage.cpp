@@ -235,6 +235,9 @@ PosPage::PosPage(VaultDatabase *vault, HardwareManager *hardware, QWidget *paren
     : QWidget(parent), m_vault(vault), m_hardware(hardware)
 {
     m_catalogue = new CatalogueModel(this);
+    m_catalogue->setProductReader([this](const QString &id, InventoryItem *out) {
+        return m_vault && m_vault->inventoryItemById(tenantId(), id, out);
+    });
     m_draftTimer = new QTimer(this);
     m_draftTimer->setSingleShot(true);
     m_draftTimer->setInterval(kDraftDelayMs);

@@ -52,6 +52,7 @@ class QVBoxLayout;
 namespace solvanta {
 
 class AddButtonDelegate;
+struct CatalogueItem;
 class CatalogueModel;
 class FiscalDeviceManager;
 struct FinancialDocument;
@@ -223,6 +224,10 @@ private:
     bool addItemToCart(const InventoryItem &item, const ProductVariant *presetVariant,
                        const QString &presetSerial);
     bool pickVariant(QWidget *parent, const InventoryItem &item, ProductVariant *out);
+    // A listed product read whole for the cart; false (and said) when it is
+    // no longer stored.
+    bool readForSale(const CatalogueItem &listed, InventoryItem *out);
+    void addListedToCart(const CatalogueItem *listed);
     bool addScaleLabel(const QString &code);
     void warnUnknownCode(const QString &code);
 

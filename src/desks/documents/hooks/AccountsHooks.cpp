@@ -180,7 +180,7 @@ DeskReply logSupplierRfq(VaultDatabase &vault, const DeskScope &scope, SupplierR
         const std::shared_ptr<const CatalogueSnapshot> catalogue = vault.catalogueSnapshot(scope.tenantId);
         const auto at = catalogue->byId.constFind(rfq.item_id);
         if (at != catalogue->byId.constEnd()) {
-            const InventoryItem &item = catalogue->rows[*at];
+            const CatalogueItem &item = catalogue->rows[*at];
             if (item.is_active && !item.unit.isEmpty()) rfq.unit = item.unit;
         }
     }

@@ -195,7 +195,7 @@ void NewLayawayPlanDialog::showPickedProduct()
         sourceChanged();
 }
 
-const InventoryItem *NewLayawayPlanDialog::pickedProduct() const
+const CatalogueItem *NewLayawayPlanDialog::pickedProduct() const
 {
     if (!m_catalogue || m_productId.isEmpty()) return nullptr;
     const auto it = m_catalogue->byId.constFind(m_productId);
@@ -235,7 +235,7 @@ void NewLayawayPlanDialog::sourceChanged()
         m_description->clear();
     }
     if (source == QLatin1String(kProduct)) {
-        if (const InventoryItem *p = pickedProduct()) {
+        if (const CatalogueItem *p = pickedProduct()) {
             m_description->setText(p->name);
             m_price->setValue(p->unit_price);
             // A deposit already typed stays.
@@ -327,9 +327,14 @@ void NewLayawayPlanDialog::save()
     plan.notes = m_notes->text().trimmed();
     if (cart)
         plan.items = layawayCartLines(m_till->tillCartLines(), m_scope.today);
-    else
-        plan.items = {layawayItemLine(source == QLatin1String(kProduct) ? pickedProduct() : nullptr,
-                                      m_description->text(), m_qty->value(), m_price->value())};
+    else {
+        // The picked product read whole, as stored now.
+        InventoryItem picked;
+        const CatalogueItem *listed = source == QLatin1String(kProduct) ? pickedProduct() : nullptr;
+        const bool whole = listed && m_vault.inventoryItemById(m_scope.tenantId, listed->id, &picked);
+        plan.items = {layawayItemLine(whole ? &picked : nullptr, m_description->text(), m_qty->value(),
+                                      m_price->value())};
+    }
     QString error;
     if (!m_vault.createLayawayPlan(m_scope.tenantId, plan, method, reference, deposit, &error)) {
         showToast(this, QStringLiteral("Could Not Save Plan"),

@@ -24,6 +24,7 @@ class QLineEdit;
 
 namespace solvanta {
 
+struct CatalogueItem;
 struct CatalogueSnapshot;
 class TillCart;
 
@@ -53,7 +54,7 @@ private:
     void showPickedProduct();
     double planTotal() const;
     void updateSummary();
-    const InventoryItem *pickedProduct() const;
+    const CatalogueItem *pickedProduct() const;
 
     VaultDatabase &m_vault;
     DeskScope m_scope;

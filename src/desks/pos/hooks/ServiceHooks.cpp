@@ -244,10 +244,9 @@ DeskReply createJobCard(VaultDatabase &vault, const DeskScope &scope, ServiceJob
             return refused(title, QStringLiteral("Enter a spare part from the suggestions, or clear it for labour "
                                                  "only; nothing was saved."));
     } else {
-        const auto catalogue = vault.catalogueSnapshot(scope.tenantId);
-        if (!catalogue || !catalogue->byId.contains(partId))
+        InventoryItem p;
+        if (!vault.inventoryItemById(scope.tenantId, partId, &p))
             return refused(title, QStringLiteral("Enter a spare part from the catalogue; nothing was saved."));
-        const InventoryItem &p = catalogue->rows[catalogue->byId.value(partId)];
         card.parts_used = {productSaleLine(p, p.name, p.unit, 1, p.unit_price)};
     }
     QString error;

@@ -1,0 +1,289 @@
+// The catalogue's shared copy keeps each product's shown fields only. A
+// product opened from it is read whole from the vault, equal to what was
+// stored; and after an import, a pulled page or a restore (each through the
+// path the pages use, beside the till) the copy is exactly what a fresh
+// reading of the table makes of it: the same rows in the same order, the
+// same lookups by id and barcode, the same search texts.
+#include "FreshVault.h"
+
+#include "data/VaultDatabase.h"
+#include "data/stock/CatalogueImportJob.h"
+#include "data/sync/SyncApply.h"
+#include "data/tables/CatalogueSnapshot.h"
+#include "records/Products.h"
+#include "services/backup/BackupReading.h"
+#include "services/backup/VaultBackup.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QtTest>
+
+#include <memory>
+
+using namespace solvanta;
+using namespace solvanta::test;
+
+namespace {
+
+const QString kTenant = QStringLiteral("acme");
+const QString kCursor = QStringLiteral("2030-01-01T00:00:00.000Z");
+
+// A shop's products with everything the copy leaves out: a picture, a
+// recipe, variants, a batch and expiry date, wholesale and cost figures.
+std::vector<InventoryItem> shopProducts()
+{
+    std::vector<InventoryItem> items;
+    for (int i = 0; i < 30; ++i) {
+        InventoryItem item;
+        item.id = QStringLiteral("p-%1").arg(i, 2, 10, QLatin1Char('0'));
+        item.tenant_id = kTenant;
+        item.sku = QStringLiteral("SKU-%1").arg(i);
+        item.barcode = QStringLiteral("600100%1").arg(i, 4, 10, QLatin1Char('0'));
+        item.name = QStringLiteral("Item %1").arg(char('Z' - i % 26)) + QString::number(i);
+        item.unit = i % 3 ? QStringLiteral("pcs") : QStringLiteral("kg");
+        item.stock_qty = 10 + i;
+        item.unit_price = 100 + i;
+        item.cost_price = 60 + i;
+        item.wholesale_price = 90 + i;
+        item.wholesale_min_qty = 12;
+        item.tax_rate = i % 2 ? 16 : 8;
+        item.is_taxable = i % 5 != 0;
+        item.track_inventory = i % 7 != 0;
+        item.batch_number = i % 4 ? QString() : QStringLiteral("B-%1").arg(i);
+        item.expiry_date = i % 6 ? QString() : QStringLiteral("2031-0%1-15").arg(1 + i % 9);
+        item.image_data = i % 3 ? QString() : QStringLiteral("data:image/png;base64,iVBORw0KGgo%1").arg(i);
+        item.track_serials = i == 4;
+        item.warranty_months = i == 4 ? 12 : 0;
+        if (i == 9) {
+            ProductVariant small{QStringLiteral("v-s"), QStringLiteral("Small"), QStringLiteral("SKU-9S"),
+                                 QStringLiteral("6009000000011"), 120, 0, 0, 70, 4};
+            ProductVariant large{QStringLiteral("v-l"), QStringLiteral("Large"), QStringLiteral("SKU-9L"),
+                                 QStringLiteral("6009000000028"), 150, 0, 0, 80, 6};
+            item.variants = {small, large};
+        }
+        if (i == 12) item.bom = {BomComponent{QStringLiteral("p-01"), QStringLiteral("Item Y1"), 2, 61}};
+        items.push_back(item);
+    }
+    return items;
+}
+
+CatalogueRowSource batchesOf(std::vector<CatalogueImportRow> rows)
+{
+    return [rows = std::move(rows)](const CatalogueBatchTake &take, QString *) {
+        std::vector<CatalogueImportRow> batch = rows;
+        return take(batch);
+    };
+}
+
+// Every product as the table holds it now, read apart from the copy.
+std::vector<CatalogueItem> freshRows(VaultDatabase &vault)
+{
+    std::vector<CatalogueItem> rows;
+    // (Every variant here is stored with its id: a list names those stored
+    // without one afresh on each read.)
+    for (const InventoryItem &item : vault.listInventoryItems(kTenant, false))
+        rows.push_back(catalogueItemOf(item));
+    return rows;
+}
+
+// The copy against a fresh reading of the table, row by row and index by index.
+void compareWithFreshRead(VaultDatabase &vault)
+{
+    const std::shared_ptr<const CatalogueSnapshot> copy = vault.catalogueSnapshot(kTenant);
+    const std::vector<CatalogueItem> fresh = freshRows(vault);
+    QCOMPARE(copy->rows.size(), fresh.size());
+    for (std::size_t i = 0; i < fresh.size(); ++i) {
+        const CatalogueItem &kept = copy->rows[i];
+        QVERIFY2(kept == fresh[i], qPrintable(QStringLiteral("row %1: %2 kept, %3 stored")
+                                                   .arg(i)
+                                                   .arg(kept.name, fresh[i].name)));
+        QCOMPARE(copy->byId.value(kept.id, std::size_t(-1)), i);
+        QCOMPARE(copy->searchText[i], (kept.name + u'\n' + kept.sku + u'\n' + kept.barcode).toLower());
+        if (!kept.barcode.trimmed().isEmpty()) {
+            const auto hit = copy->byBarcode.constFind(kept.barcode.trimmed());
+            QVERIFY(hit != copy->byBarcode.constEnd());
+            QCOMPARE(copy->rows[hit->row].barcode.trimmed(), kept.barcode.trimmed());
+        }
+        for (const ProductVariant &v : kept.variants)
+            if (!v.barcode.isEmpty()) QVERIFY2(copy->byBarcode.contains(v.barcode), qPrintable(v.barcode));
+    }
+    QCOMPARE(std::size_t(copy->byId.size()), fresh.size());
+}
+
+} // namespace
+
+class TestCatalogueCopy : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FreshVault<VaultDatabase>> m_fresh;
+    VaultDatabase *vault() { return m_fresh->get(); }
+
+private slots:
+    void init()
+    {
+        m_fresh = std::make_unique<FreshVault<VaultDatabase>>();
+        QVERIFY2(m_fresh->openFor(kTenant).isEmpty(), qPrintable(m_fresh->lastError));
+        for (const InventoryItem &item : shopProducts()) {
+            QString error;
+            QVERIFY2(vault()->saveInventoryItem(item, false, &error), qPrintable(error));
+        }
+    }
+    void cleanup() { m_fresh.reset(); }
+
+    // The copy keeps what is listed; a product opened from it is read whole,
+    // as stored, and the copy's flags say what it left out.
+    void aListedProductOpensWhole()
+    {
+        const std::shared_ptr<const CatalogueSnapshot> copy = vault()->catalogueSnapshot(kTenant);
+        QCOMPARE(copy->rows.size(), shopProducts().size());
+        for (InventoryItem saved : shopProducts()) {
+            VaultDatabase::rollUpVariants(saved);
+            const auto at = copy->byId.constFind(saved.id);
+            QVERIFY2(at != copy->byId.constEnd(), qPrintable(saved.id));
+            const CatalogueItem &listed = copy->rows[*at];
+            QCOMPARE(listed.has_image, !saved.image_data.isEmpty());
+            QCOMPARE(listed.bom_count, int(saved.bom.size()));
+            QCOMPARE(listed.name, saved.name);
+            QCOMPARE(listed.unit_price, saved.unit_price);
+            QCOMPARE(listed.variants, saved.variants);
+            // Every shown field kept as stored: only what the copy leaves out differs.
+            InventoryItem shown = saved;
+            shown.tenant_id.clear();
+            shown.updated_at.clear();
+            shown.image_data.clear();
+            shown.bom.clear();
+            QCOMPARE(shownProductOf(listed), shown);
+
+            InventoryItem whole;
+            QVERIFY(vault()->inventoryItemById(kTenant, listed.id, &whole));
+            QCOMPARE(whole.image_data, saved.image_data);
+            QCOMPARE(whole.bom, saved.bom);
+            QCOMPARE(whole.batch_number, saved.batch_number);
+            QCOMPARE(whole.expiry_date, saved.expiry_date);
+            QCOMPARE(whole.variants, saved.variants);
+            QCOMPARE(whole.tenant_id, kTenant);
+            QVERIFY(!whole.updated_at.isEmpty());
+            saved.updated_at = whole.updated_at;
+            QCOMPARE(whole, saved);
+            QCOMPARE(catalogueItemOf(whole), listed);
+        }
+        // Several at once come in the order asked; an unknown id is left out.
+        const std::vector<InventoryItem> two = vault()->inventoryItemsByIds(
+            kTenant, {QStringLiteral("p-12"), QStringLiteral("nothing"), QStringLiteral("p-03")});
+        QCOMPARE(int(two.size()), 2);
+        QCOMPARE(two[0].id, QStringLiteral("p-12"));
+        QCOMPARE(two[1].id, QStringLiteral("p-03"));
+        QCOMPARE(two[0].bom.size(), 1);
+        InventoryItem none;
+        QVERIFY(!vault()->inventoryItemById(kTenant, QStringLiteral("nothing"), &none));
+        // A search over the copy hands out whole products, in the copy's order.
+        const std::vector<InventoryItem> found = vault()->searchInventoryItems(kTenant, QStringLiteral("sku-1"), false);
+        QVERIFY(!found.empty());
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            QVERIFY(found[i].sku.startsWith(QStringLiteral("SKU-1")));
+            if (i > 0) QVERIFY(copy->byId.value(found[i - 1].id) < copy->byId.value(found[i].id));
+        }
+        InventoryItem scanned;
+        QString variant;
+        QVERIFY(vault()->findInventoryItemByBarcode(kTenant, QStringLiteral("6009000000028"), &scanned, &variant));
+        QCOMPARE(scanned.id, QStringLiteral("p-09"));
+        QCOMPARE(variant, QStringLiteral("v-l"));
+        QCOMPARE(scanned.variants.size(), 2);
+    }
+
+    // After each kind of bulk write beside the till, the copy the till and
+    // the desks share is what a fresh reading of the table gives.
+    void theCopyEqualsAFreshReadAfter_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addRow("an import") << QStringLiteral("import");
+        QTest::addRow("a pulled page") << QStringLiteral("pull");
+        QTest::addRow("a restore") << QStringLiteral("restore");
+    }
+    void theCopyEqualsAFreshReadAfter()
+    {
+        QFETCH(QString, kind);
+        compareWithFreshRead(*vault());
+        if (kind == QLatin1String("import")) {
+            // Prices changed, a product renamed (it moves in name order),
+            // new ones added between and after the others.
+            std::vector<CatalogueImportRow> rows;
+            for (int i = 0; i < 40; ++i) {
+                CatalogueImportRow r;
+                r.item.sku = QStringLiteral("SKU-%1").arg(i);
+                r.item.name = i == 3 ? QStringLiteral("Aardvark feed") : QStringLiteral("Item %1").arg(char('Z' - i % 26)) + QString::number(i);
+                r.item.unit_price = 500 + i;
+                r.item.unit = QStringLiteral("box");
+                r.fields = ImportItemField::Sku | ImportItemField::Name | ImportItemField::Price |
+                           ImportItemField::Unit;
+                rows.push_back(std::move(r));
+            }
+            auto job = std::make_shared<CatalogueImportJob>();
+            job->tenantId = kTenant;
+            job->fileName = QStringLiteral("list.csv");
+            job->total = int(rows.size());
+            job->rows = batchesOf(std::move(rows));
+            bool ended = false;
+            QVERIFY(vault()->importInventoryStreamLater(job, [&ended] { ended = true; }));
+            QVERIFY(QTest::qWaitFor([&] { return ended; }, 120000));
+            QVERIFY2(job->imported, qPrintable(job->error));
+            QCOMPARE(job->result.added, 10);
+            QCOMPARE(job->result.updated, 30);
+        } else if (kind == QLatin1String("pull")) {
+            QJsonArray pulled;
+            for (int i = 0; i < 25; ++i)
+                pulled.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("cloud-%1").arg(i)},
+                                          {QStringLiteral("name"), QStringLiteral("Cloud %1").arg(i)},
+                                          {QStringLiteral("sku"), QStringLiteral("CL-%1").arg(i)},
+                                          {QStringLiteral("barcode"), QStringLiteral("7001%1").arg(i)},
+                                          {QStringLiteral("unit_price"), 40.0 + i},
+                                          {QStringLiteral("stock_qty"), 3.0}});
+            // One of the shop's own, renamed and repriced by another till.
+            pulled.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("p-05")},
+                                      {QStringLiteral("name"), QStringLiteral("Basket")},
+                                      {QStringLiteral("sku"), QStringLiteral("SKU-5")},
+                                      {QStringLiteral("unit_price"), 999.0},
+                                      {QStringLiteral("stock_qty"), 1.0}});
+            SyncApply *apply = SyncApply::of(*vault());
+            QVERIFY(apply);
+            bool done = false;
+            bool applied = false;
+            QString error;
+            apply->applyPulledChangesLater(kTenant, QJsonObject{{QStringLiteral("inventory_items"), pulled}}, kCursor,
+                                           [&](bool ok, const SyncPullOutcome &, const QString &why) {
+                                               done = true;
+                                               applied = ok;
+                                               error = why;
+                                           });
+            QVERIFY(QTest::qWaitFor([&] { return done; }, 120000));
+            QVERIFY2(applied, qPrintable(error));
+            QVERIFY(vault()->catalogueSnapshot(kTenant)->byId.contains(QStringLiteral("cloud-7")));
+        } else {
+            QByteArray bytes;
+            QString error;
+            QVERIFY2(backup::exportBackup(*vault(), QString(), &bytes, &error), qPrintable(error));
+            // Changed after the backup: the restore brings the backup's rows back.
+            InventoryItem renamed;
+            QVERIFY(vault()->inventoryItemById(kTenant, QStringLiteral("p-07"), &renamed));
+            renamed.name = QStringLiteral("Zebra crossing paint");
+            renamed.unit_price = 1;
+            QVERIFY(vault()->saveInventoryItem(renamed, false));
+            vault()->catalogueSnapshot(kTenant);
+            auto opened = std::make_shared<backup::OpenedBackup>();
+            QVERIFY2(backup::openBackup(*vault(), bytes, QString(), opened.get(), &error), qPrintable(error));
+            bool ended = false;
+            backup::RestoreOutcome outcome;
+            QVERIFY(backup::restoreLater(*vault(), opened, std::make_shared<backup::RestoreProgress>(),
+                                         [&](const backup::RestoreOutcome &done) {
+                                             outcome = done;
+                                             ended = true;
+                                         }));
+            QVERIFY(QTest::qWaitFor([&] { return ended; }, 120000));
+            QVERIFY2(outcome.restored > 0, qPrintable(outcome.error));
+        }
+        compareWithFreshRead(*vault());
+    }
+};
+
+QTEST_MAIN(TestCatalogueCopy)
+#include "tst_cataloguecopy.moc"
