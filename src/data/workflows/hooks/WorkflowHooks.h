@@ -344,7 +344,7 @@ template <class T, class F> bool cutMaterialDraw(WorkflowHookContext<T> &c, F &f
     if (materialId.isEmpty()) return true;
     // Read as the scope sees it; a variant is taxed as its product is.
     const std::vector<InventoryItem> material =
-        c.steps.products(c.tenant, [&materialId](const InventoryItem &p) { return p.id == materialId; });
+        c.steps.products(c.tenant, [&materialId](const CatalogueItem &p) { return p.id == materialId; });
     if (material.empty()) return fail(c.error, QStringLiteral("The product was not found in the catalogue."));
     const ProductSaleFigures sale = productSaleFigures(material.front(), 1, f.total, order.currency);
     f.material_tax_rate = sale.taxRate;
