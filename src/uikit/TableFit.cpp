@@ -91,9 +91,9 @@ bool ShownHeadings::set(int section, const QVariant &value)
     return true;
 }
 
-SpareWidthColumns::SpareWidthColumns(QTableView *table, QList<int> columns, QList<int> givingWay)
+SpareWidthColumns::SpareWidthColumns(QTableView *table, QList<int> columns, bool foldHeadings, QList<int> givingWay)
     : QObject(table), m_table(table), m_viewport(table->viewport()), m_columns(std::move(columns)),
-      m_givingWay(std::move(givingWay))
+      m_givingWay(std::move(givingWay)), m_foldHeadings(foldHeadings)
 {
     QHeaderView *header = table->horizontalHeader();
     for (int c : std::as_const(m_columns))
@@ -113,7 +113,7 @@ void SpareWidthColumns::fold()
     QHeaderView *header = m_table->horizontalHeader();
     QAbstractItemModel *model = header->model();
     const int view = m_table->viewport()->width();
-    if (m_folding || !model || view <= 0) return;
+    if (!m_foldHeadings || m_folding || !model || view <= 0) return;
     m_folding = true;
     // What the other columns take, a column given way at the width it had.
     int others = 0;
@@ -218,7 +218,7 @@ bool SpareWidthColumns::eventFilter(QObject *watched, QEvent *event)
         spread();
     } else if (watched != m_viewport && (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)) {
         // A new theme or font measures the headings again, each on its one line first.
-        if (!m_folding) {
+        if (m_foldHeadings && !m_folding) {
             if (QAbstractItemModel *model = m_table->horizontalHeader()->model())
                 for (auto it = m_headings.begin(); it != m_headings.end(); ++it)
                     if (it->folded) model->setHeaderData(it.key(), Qt::Horizontal, QVariant(), Qt::DisplayRole);

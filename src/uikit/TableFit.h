@@ -45,16 +45,17 @@ private:
 // Gives the table's spare width (what its other columns leave of the
 // viewport) to `columns`, evenly, each at least as wide as its heading; when
 // there is no spare width they keep their headings' widths and the table
-// scrolls sideways. Short of room for their headings on one line, their
-// headings go onto two (where the model takes a heading to show through
-// setHeaderData), and short of room even then, each of `givingWay` (a
-// column whose content another one already tells) is hidden until the
-// table is wide enough again. It follows the table's size and the other
-// columns' widths, and lives as long as the table.
+// scrolls sideways. With `foldHeadings` (a model whose setHeaderData sets
+// the heading it shows, an invalid value giving it its own back, as
+// ShownHeadings keeps them), short of room for their headings on one line
+// their headings go onto two, and short of room even then, each of
+// `givingWay` (a column whose content another one already tells) is hidden
+// until the table is wide enough again. It follows the table's size and the
+// other columns' widths, and lives as long as the table.
 class SpareWidthColumns : public QObject {
     Q_OBJECT
 public:
-    SpareWidthColumns(QTableView *table, QList<int> columns, QList<int> givingWay = {});
+    SpareWidthColumns(QTableView *table, QList<int> columns, bool foldHeadings = false, QList<int> givingWay = {});
 
     // Shares the spare width out again (after the other columns changed).
     void spread();
@@ -78,6 +79,7 @@ private:
     QObject *m_viewport;
     QList<int> m_columns;
     QList<int> m_givingWay;
+    bool m_foldHeadings = false;
     QHash<int, Heading> m_headings;
     QHash<int, int> m_hiddenWidths; // a column given way: the width it had
     bool m_spreading = false;

@@ -97,6 +97,23 @@ const QList<QSize> &laptopSizes()
     return sizes;
 }
 
+// A table that must fit its view: its columns no wider than the view, and
+// a heading put on two lines to make room given the height of both.
+QStringList tableInViewFaults(QTableView *table)
+{
+    QStringList faults;
+    QHeaderView *header = table->horizontalHeader();
+    const int view = table->viewport()->width();
+    if (header->length() > view + 1)
+        faults << QStringLiteral("the columns take %1 px of a %2 px view").arg(header->length()).arg(view);
+    bool twoLines = false;
+    for (int c = 0; c < table->model()->columnCount(); ++c)
+        twoLines = twoLines || table->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().contains('\n');
+    if (twoLines && header->height() < header->sizeHint().height())
+        faults << QStringLiteral("the headings take %1 px of a %2 px header").arg(header->sizeHint().height()).arg(header->height());
+    return faults;
+}
+
 // The 16:10 laptop, beside the two above for the checks that name it.
 const QSize kWideLaptop(1280, 800);
 
@@ -1790,18 +1807,7 @@ private slots:
             if (!waitForSettledLayout(dialog->window())) return;
             QTableView *table = dialog->table();
             const int view = table->viewport()->width();
-            if (table->horizontalHeader()->length() > view + 1)
-                faults << QStringLiteral("the columns take %1 px of a %2 px view")
-                              .arg(table->horizontalHeader()->length())
-                              .arg(view);
-            // A heading put on two lines to make room has the height of both.
-            bool twoLines = false;
-            for (int c = 0; c < dialog->model()->columnCount(); ++c)
-                twoLines = twoLines || dialog->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().contains('\n');
-            if (twoLines && table->horizontalHeader()->height() < table->horizontalHeader()->sizeHint().height())
-                faults << QStringLiteral("the headings take %1 px of a %2 px header")
-                              .arg(table->horizontalHeader()->sizeHint().height())
-                              .arg(table->horizontalHeader()->height());
+            faults << tableInViewFaults(table);
             const int column = dialog->model()->actionColumn();
             for (int row = 0; row < dialog->model()->rowCount(); ++row) {
                 const QModelIndex at = dialog->model()->index(row, column);
@@ -1876,19 +1882,8 @@ private slots:
         QVERIFY(waitForSettledLayout(m_window.get()));
         auto *buttons = qobject_cast<AccountingRowButtonsDelegate *>(table->itemDelegateForColumn(7));
         QVERIFY(buttons);
-        QStringList faults;
+        QStringList faults = tableInViewFaults(table);
         const int view = table->viewport()->width();
-        if (table->horizontalHeader()->length() > view + 1)
-            faults << QStringLiteral("the columns take %1 px of a %2 px view")
-                          .arg(table->horizontalHeader()->length())
-                          .arg(view);
-        bool twoLines = false;
-        for (int c = 0; c < table->model()->columnCount(); ++c)
-            twoLines = twoLines || table->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().contains('\n');
-        if (twoLines && table->horizontalHeader()->height() < table->horizontalHeader()->sizeHint().height())
-            faults << QStringLiteral("the headings take %1 px of a %2 px header")
-                          .arg(table->horizontalHeader()->sizeHint().height())
-                          .arg(table->horizontalHeader()->height());
         const QModelIndex at = table->model()->index(0, 7);
         int shown = 0;
         for (const int action : {int(AccountingPage::PayBillAction), int(AccountingPage::EditBillAction),

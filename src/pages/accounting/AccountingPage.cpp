@@ -247,7 +247,8 @@ void shareColumns(QTableView *table, std::initializer_list<int> stretching, std:
 {
     // Narrow columns (a code, a date) keep their own widths.
     table->horizontalHeader()->setMinimumSectionSize(40);
-    new SpareWidthColumns(table, QList<int>(stretching), QList<int>(givingWay));
+    // The page's tables show their headings on two lines where room is short.
+    new SpareWidthColumns(table, QList<int>(stretching), true, QList<int>(givingWay));
 }
 
 // A caption with its field, kept together on one line of a row that flows.
