@@ -630,9 +630,17 @@ sqlite3 *VaultCore::holdFileForCopy(bool onlyWhenChanged, bool *unchanged, vault
     *unchanged = false;
     if (!m_db) return nullptr;
     vaultfiles::makePrivateFolder(snapshotFolder());
-    // The log folded into the file, so the file alone holds the content.
-    if (sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) != SQLITE_OK)
-        return nullptr;
+    // The log folded into the file, so the file alone holds the content. A
+    // fold the log folder runs beside the till holds the checkpoint's lock
+    // (SQLite answers busy at once, without its busy wait): the snapshot waits
+    // for that fold to end, as it waited for the commit that folded before.
+    int folded = SQLITE_BUSY;
+    for (int tries = 0; tries < 600; ++tries) {
+        folded = sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        if (folded != SQLITE_BUSY) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (folded != SQLITE_OK) return nullptr;
     const QString walPath = m_databasePath + QStringLiteral("-wal");
     if (QFileInfo(walPath).size() != 0) return nullptr;
     if (onlyWhenChanged && snapshotHoldsCurrentContent()) {

@@ -326,6 +326,9 @@ private slots:
             vfs.arm(FaultVfs::Write, nthWrite, SQLITE_IOERR_WRITE);
             partWritten.stop();
         });
+        // The fold of what opening the vault wrote is done first: a fold
+        // writes the file beside the till, and the fault is the page's.
+        fresh->waitForLogFold();
         apply->applyPulledChangesLater(kTenant, reply, kCursor, into(&landed));
         // The reading touches no file write; the fault falls on the page's own writing.
         if (oncePartWritten)
