@@ -80,6 +80,10 @@ private slots:
             {"route with no key", request("GET", "/api/lan/queue")},
         };
         constexpr int kAsked = int(sizeof asked / sizeof asked[0]);
+        // The vault is held before any peer connects, so no peer can be
+        // judged on a look taken before the window got busy.
+        std::unique_ptr<QMutexLocker<QRecursiveMutex>> held;
+        if (holdsVault) held = std::make_unique<QMutexLocker<QRecursiveMutex>>(&host.vault()->mutex());
         std::atomic<bool> busy{true};
         std::vector<PeerOutcome> outcomes(kAsked + 1);
         std::vector<std::thread> peers;
@@ -96,10 +100,9 @@ private slots:
         {
             // The window does something else for a long while: no event of
             // its own runs meanwhile.
-            std::unique_ptr<QMutexLocker<QRecursiveMutex>> held;
-            if (holdsVault) held = std::make_unique<QMutexLocker<QRecursiveMutex>>(&host.vault()->mutex());
             QThread::msleep(1500);
             busy = false;
+            held.reset();
         }
         // The owner's request waits for the window's events.
         QTRY_VERIFY_WITH_TIMEOUT(outcomes[kAsked].reply.answered, 10000);
