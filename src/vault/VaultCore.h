@@ -418,7 +418,12 @@ private:
     bool makeSnapshot(bool onlyWhenChanged, QString *snapshotPathOut);
     // Under the mutex: the log folded into the file and a read transaction
     // opened that keeps checkpoints out of the file until copyHeldFile ends it.
-    sqlite3 *holdFileForCopy(bool onlyWhenChanged, bool *unchanged, vaultfiles::FileStamp *stamp);
+    // A fold the log folder is running meanwhile is waited for, with the
+    // mutex held; given `foldUnderWay`, it is not: null is returned at once,
+    // with *foldUnderWay set, for a caller that waits outside the mutex (or
+    // tries again later) so the window's thread is not held for the fold.
+    sqlite3 *holdFileForCopy(bool onlyWhenChanged, bool *unchanged, vaultfiles::FileStamp *stamp,
+                             bool *foldUnderWay = nullptr);
     // `flush`: AsWritten for a copy made beside the till, AtEnd for one the
     // window waits for.
     bool copyHeldFile(sqlite3 *hold, const vaultfiles::FileStamp &stamp, QString *snapshotPathOut,

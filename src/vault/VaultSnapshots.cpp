@@ -245,13 +245,22 @@ bool VaultCore::createRecoverySnapshotBesideTheTill(QString *snapshotPathOut)
     waitForLogFold();
     sqlite3 *hold = nullptr;
     vaultfiles::FileStamp stamp;
-    {
-        QMutexLocker lock(&m_mutex);
-        if (!m_db) return false;
-        const BackgroundCheck check = waitForBackgroundCheck();
-        if (check != BackgroundCheck::Sound && check != BackgroundCheck::Mended) return false;
-        bool unchanged = false;
-        hold = holdFileForCopy(/*onlyWhenChanged=*/false, &unchanged, &stamp);
+    // A fold the log folder began meanwhile is waited for outside the
+    // vault's lock, so the window goes on while it ends; busy as long as the
+    // waiting with the lock held would have taken, the snapshot is not taken.
+    bool foldUnderWay = true;
+    for (int tries = 0; foldUnderWay && tries < 600; ++tries) {
+        {
+            QMutexLocker lock(&m_mutex);
+            if (!m_db) return false;
+            const BackgroundCheck check = waitForBackgroundCheck();
+            if (check != BackgroundCheck::Sound && check != BackgroundCheck::Mended) return false;
+            bool unchanged = false;
+            hold = holdFileForCopy(/*onlyWhenChanged=*/false, &unchanged, &stamp, &foldUnderWay);
+        }
+        if (!foldUnderWay) break;
+        vaultLogFolder(*this).waitForFold();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return hold && copyHeldFile(hold, stamp, snapshotPathOut, vaultfiles::CopyFlush::AsWritten);
 }
@@ -625,9 +634,11 @@ bool VaultCore::mendDamagedIndexes()
 
 // ---------------------------------------------------------------- snapshots taken while the program runs
 
-sqlite3 *VaultCore::holdFileForCopy(bool onlyWhenChanged, bool *unchanged, vaultfiles::FileStamp *stamp)
+sqlite3 *VaultCore::holdFileForCopy(bool onlyWhenChanged, bool *unchanged, vaultfiles::FileStamp *stamp,
+                                    bool *foldUnderWay)
 {
     *unchanged = false;
+    if (foldUnderWay) *foldUnderWay = false;
     if (!m_db) return nullptr;
     vaultfiles::makePrivateFolder(snapshotFolder());
     // The log folded into the file, so the file alone holds the content. A
@@ -638,6 +649,10 @@ sqlite3 *VaultCore::holdFileForCopy(bool onlyWhenChanged, bool *unchanged, vault
     for (int tries = 0; tries < 600; ++tries) {
         folded = sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
         if (folded != SQLITE_BUSY) break;
+        if (foldUnderWay) {
+            *foldUnderWay = true;
+            return nullptr;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     if (folded != SQLITE_OK) return nullptr;
@@ -774,7 +789,10 @@ void VaultCore::snapshotWhenIdle()
     if (last.isValid() && last.secsTo(now) < 24 * 3600 && !existingSnapshots().isEmpty()) return;
     bool unchanged = false;
     vaultfiles::FileStamp stamp;
-    sqlite3 *hold = holdFileForCopy(/*onlyWhenChanged=*/true, &unchanged, &stamp);
+    // A fold under way: the next idle moment takes the snapshot rather than
+    // the window waiting for the fold.
+    bool foldUnderWay = false;
+    sqlite3 *hold = holdFileForCopy(/*onlyWhenChanged=*/true, &unchanged, &stamp, &foldUnderWay);
     if (!hold) return;
     m_background->snapshotBusy = true;
     m_background->snapshot = std::thread([this, hold, stamp] {

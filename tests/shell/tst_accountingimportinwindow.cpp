@@ -221,15 +221,14 @@ private slots:
         // stretch between two turns of a 10 ms timer (from the end of one
         // tick's own work to the start of the next), and the cashier's try.
         UnderWayWatch watch([v = vault()] { return !tillHeldBy(*v).title.isEmpty(); });
-        std::vector<UnderWayWatch::Wait> waits;
-        Clock::time_point tickEnded = Clock::now();
+        WindowStretches stretches;
         bool tillSaidSo = false, saleBegun = false, cancelled = false;
         QString progressRead;
         const int receiptsBefore = receipts();
         importBooks(route, [&](QProgressDialog *progress) {
-            waits.emplace_back(tickEnded, Clock::now());
+            stretches.tickBegan();
             // The test's own work here is not the window's.
-            const auto ended = qScopeGuard([&] { tickEnded = Clock::now(); });
+            const auto ended = qScopeGuard([&] { stretches.tickEnded(); });
             if (tillHeldBy(*vault()).title.isEmpty()) return;
             if (!saleBegun && route == Route::Studio) {
                 // The studio stays over the window until the import ends, so
@@ -256,13 +255,13 @@ private slots:
             QTest::mouseClick(button, Qt::LeftButton);
         });
         // The stretch from the last turn seen to now, past the import's end.
-        waits.emplace_back(tickEnded, Clock::now());
+        stretches.tickBegan();
         watch.stop();
         QVERIFY(watch.ended());
 
         QVERIFY2(saleBegun, "the import ended before the till was tried");
         // No turn of the window held it up for long while the import wrote.
-        const QStringList held = watch.heldUp(waits, kLongestTurn, QStringLiteral("the import"));
+        const QStringList held = watch.heldUp(stretches.waits, kLongestTurn, QStringLiteral("the import"));
         QVERIFY2(held.isEmpty(), qPrintable(QStringLiteral("the window was held up while the import wrote (%1 ms in all): ")
                                                 .arg(watch.underWayMs()) +
                                             held.join(QStringLiteral("; "))));

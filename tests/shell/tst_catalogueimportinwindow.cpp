@@ -136,16 +136,15 @@ private slots:
         // stretch between two turns of a 10 ms timer (from the end of one
         // tick's own work to the start of the next), and the cashier's try.
         UnderWayWatch watch([v = vault()] { return !tillHeldBy(*v).title.isEmpty(); });
-        std::vector<UnderWayWatch::Wait> waits;
-        Clock::time_point tickEnded = Clock::now();
+        WindowStretches stretches;
         bool tillSaidSo = false, saleBegun = false, cancelled = false, shot = false;
         const int receiptsBefore = receipts();
         QTimer ticker;
         ticker.setInterval(10);
         connect(&ticker, &QTimer::timeout, this, [&] {
-            waits.emplace_back(tickEnded, Clock::now());
+            stretches.tickBegan();
             // The test's own work below is not the window's.
-            const auto ended = qScopeGuard([&] { tickEnded = Clock::now(); });
+            const auto ended = qScopeGuard([&] { stretches.tickEnded(); });
             if (tillHeldBy(*vault()).title.isEmpty()) return;
             if (!saleBegun) {
                 saleBegun = true;
@@ -202,14 +201,14 @@ private slots:
         QVERIFY2(asked.startsWith(QStringLiteral("Import %1 product rows from catalog.csv").arg(kProducts)),
                  qPrintable(asked));
         // A turn after the end: the last wait is known whole.
-        QVERIFY(QTest::qWaitFor([&] { return watch.ended() && !waits.empty() && waits.back().first > watch.end(); },
+        QVERIFY(QTest::qWaitFor([&] { return watch.ended() && !stretches.waits.empty() && stretches.waits.back().from > watch.end(); },
                                 std::numeric_limits<int>::max()));
         ticker.stop();
         watch.stop();
 
         QVERIFY2(saleBegun, "the import ended before the till was tried");
         // No turn of the window held it up for long while the import wrote.
-        const QStringList held = watch.heldUp(waits, kLongestTurn, QStringLiteral("the import"));
+        const QStringList held = watch.heldUp(stretches.waits, kLongestTurn, QStringLiteral("the import"));
         QVERIFY2(held.isEmpty(), qPrintable(QStringLiteral("the window was held up while the import wrote (%1 ms in all): ")
                                                 .arg(watch.underWayMs()) +
                                             held.join(QStringLiteral("; "))));

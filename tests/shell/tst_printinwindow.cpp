@@ -65,16 +65,15 @@ public:
     {
         m_ticker.setInterval(10);
         QObject::connect(&m_ticker, &QTimer::timeout, &m_ticker, [this] {
-            waits.emplace_back(m_tickEnded, Clock::now());
-            m_tickEnded = Clock::now();
+            stretches.tickBegan();
+            stretches.tickEnded();
         });
         m_ticker.start();
     }
-    std::vector<UnderWayWatch::Wait> waits;
+    WindowStretches stretches;
 
 private:
     QTimer m_ticker;
-    Clock::time_point m_tickEnded = Clock::now();
 };
 
 quint16 closedPort()
@@ -493,9 +492,9 @@ private slots:
         QVERIFY(QTest::qWaitFor([this] { return !m_toasts->titled(QStringLiteral("Money Box")).isEmpty(); },
                                 120000));
         out = false;
-        QVERIFY(QTest::qWaitFor([&] { return watch.ended() && !turns.waits.empty() && turns.waits.back().first > watch.end(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return watch.ended() && !turns.stretches.waits.empty() && turns.stretches.waits.back().from > watch.end(); }, 10000));
         watch.stop();
-        const QStringList held = watch.heldUp(turns.waits, kLongestTurn, QStringLiteral("the drawer pulse"));
+        const QStringList held = watch.heldUp(turns.stretches.waits, kLongestTurn, QStringLiteral("the drawer pulse"));
         QVERIFY2(held.isEmpty(), qPrintable(QStringLiteral("the window was held up while the pulse was out: ") +
                                             held.join(QStringLiteral("; "))));
         const QList<QStringList> told = m_toasts->titled(QStringLiteral("Money Box"));
@@ -568,9 +567,9 @@ private slots:
         m_window->signOut(); // pressed again: still the one wait
         QVERIFY(QTest::qWaitFor([&] { return !m_window; }, 120000));
         QCOMPARE(loggedOut.count(), 1);
-        QVERIFY(QTest::qWaitFor([&] { return watch.ended() && !turns.waits.empty() && turns.waits.back().first > watch.end(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return watch.ended() && !turns.stretches.waits.empty() && turns.stretches.waits.back().from > watch.end(); }, 10000));
         watch.stop();
-        const QStringList held = watch.heldUp(turns.waits, kLongestTurn, QStringLiteral("the sign-out"));
+        const QStringList held = watch.heldUp(turns.stretches.waits, kLongestTurn, QStringLiteral("the sign-out"));
         QVERIFY2(held.isEmpty(), qPrintable(QStringLiteral("the window was held up while the receipt was out: ") +
                                             held.join(QStringLiteral("; "))));
         QVERIFY(m_printer->waitForJobs(jobsBefore + 1, 60000));

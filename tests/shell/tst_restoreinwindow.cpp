@@ -160,17 +160,16 @@ private slots:
         // stretch between two turns of a 10 ms timer (from the end of one
         // tick's own work to the start of the next), and the cashier's try.
         UnderWayWatch watch([v = vault()] { return v->restoreUnderWay(); });
-        std::vector<UnderWayWatch::Wait> waits;
-        Clock::time_point tickEnded = Clock::now();
+        WindowStretches stretches;
         bool tillSaidSo = false;
         bool saleBegun = false;
         int receiptsBefore = receipts();
         QTimer ticker;
         ticker.setInterval(10);
         connect(&ticker, &QTimer::timeout, this, [&] {
-            waits.emplace_back(tickEnded, Clock::now());
+            stretches.tickBegan();
             // The test's own work below is not the window's.
-            const auto ended = qScopeGuard([&] { tickEnded = Clock::now(); });
+            const auto ended = qScopeGuard([&] { stretches.tickEnded(); });
             if (!vault()->restoreUnderWay()) return;
             if (saleBegun) return;
             saleBegun = true;
@@ -220,14 +219,14 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!vault()->listCustomers(tenant()).empty(), 120000);
         QTRY_VERIFY_WITH_TIMEOUT(!vault()->restoreUnderWay(), 30000);
         // A turn after the end: the last wait is known whole.
-        QVERIFY(QTest::qWaitFor([&] { return watch.ended() && !waits.empty() && waits.back().first > watch.end(); },
+        QVERIFY(QTest::qWaitFor([&] { return watch.ended() && !stretches.waits.empty() && stretches.waits.back().from > watch.end(); },
                                 std::numeric_limits<int>::max()));
         ticker.stop();
         watch.stop();
 
         QVERIFY2(saleBegun, "the restore ended before the till was tried");
         // No turn of the window held it up for long while the restore wrote.
-        const QStringList held = watch.heldUp(waits, kLongestTurn, QStringLiteral("the restore"));
+        const QStringList held = watch.heldUp(stretches.waits, kLongestTurn, QStringLiteral("the restore"));
         QVERIFY2(held.isEmpty(), qPrintable(QStringLiteral("the window was held up while the restore wrote (%1 ms in all): ")
                                                 .arg(watch.underWayMs()) +
                                             held.join(QStringLiteral("; "))));

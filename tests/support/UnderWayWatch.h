@@ -9,9 +9,13 @@
 #include <QString>
 #include <QWidget>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <thread>
 #include <utility>
@@ -60,22 +64,28 @@ public:
     }
 
     // A stretch the window's thread spent away from its event loop: from the
-    // end of one turn's own work to the start of the next.
-    using Wait = std::pair<Clock::time_point, Clock::time_point>;
+    // end of one turn's own work to the start of the next, and how much of
+    // it the thread spent ready to run but waiting for a processor (another
+    // program's work on a busy machine, not the window's).
+    struct Wait {
+        Clock::time_point from, to;
+        Clock::duration queued{};
+    };
     // The stretches of `waits` that, while the work was under way, held the
-    // window up longer than `limit`, each as "N ms, M ms into <work>". Read
-    // once stopped.
+    // window up longer than `limit` (not counting the time it waited for a
+    // processor), each as "N ms, M ms into <work>". Read once stopped.
     QStringList heldUp(const std::vector<Wait> &waits, std::chrono::milliseconds limit, const QString &work) const
     {
         using std::chrono::duration_cast;
         using std::chrono::milliseconds;
         QStringList held;
-        for (const auto &[from, to] : waits) {
-            const auto during = std::min(to, m_end) - std::max(from, m_start);
-            if (during > limit)
-                held << QStringLiteral("%1 ms, %2 ms into %3")
+        for (const Wait &w : waits) {
+            const auto during = std::min(w.to, m_end) - std::max(w.from, m_start);
+            if (during - w.queued > limit)
+                held << QStringLiteral("%1 ms (%2 ms of it waiting for a processor), %3 ms into %4")
                             .arg(duration_cast<milliseconds>(during).count())
-                            .arg(duration_cast<milliseconds>(std::max(from, m_start) - m_start).count())
+                            .arg(duration_cast<milliseconds>(w.queued).count())
+                            .arg(duration_cast<milliseconds>(std::max(w.from, m_start) - m_start).count())
                             .arg(work);
         }
         return held;
@@ -85,6 +95,45 @@ private:
     std::atomic_bool m_stop{false}, m_began{false}, m_ended{false};
     Clock::time_point m_start, m_end;
     std::thread m_thread;
+};
+
+// How long the calling thread has waited, ready to run, for a processor
+// since it began (the scheduler's run delay); 0 where the system does not say.
+inline std::chrono::nanoseconds threadQueuedTime()
+{
+    const int fd = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    char text[128];
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n <= 0) return {};
+    text[n] = '\0';
+    // "<time on a processor> <time waiting for one> <time slices>"
+    char *rest = nullptr;
+    std::strtoull(text, &rest, 10);
+    return std::chrono::nanoseconds(std::strtoull(rest, nullptr, 10));
+}
+
+// The stretches the window's thread spends away from its event loop, as a
+// timer on that thread sees them: called at the start of each tick and at
+// the end of its own work (the test's work is not the window's).
+class WindowStretches {
+public:
+    WindowStretches() { tickEnded(); }
+    void tickBegan()
+    {
+        waits.push_back({m_endedAt, UnderWayWatch::Clock::now(), threadQueuedTime() - m_queuedAtEnd});
+    }
+    void tickEnded()
+    {
+        m_endedAt = UnderWayWatch::Clock::now();
+        m_queuedAtEnd = threadQueuedTime();
+    }
+    std::vector<UnderWayWatch::Wait> waits;
+
+private:
+    UnderWayWatch::Clock::time_point m_endedAt;
+    std::chrono::nanoseconds m_queuedAtEnd{};
 };
 
 // The push button under `root` whose text reads `text` (a doubled "&&" read as one "&").
