@@ -15,6 +15,7 @@
 #include "SessionWindowKit.h"
 #include "SettingsSections.h"
 #include "SlowPrintService.h"
+#include "TestShard.h"
 #include "ToastLog.h"
 #include "UnderWayWatch.h"
 
@@ -106,6 +107,7 @@ class TestPrintInWindow : public QObject {
     std::unique_ptr<MainWindow> m_window;
     ScriptedQuestions m_questions;
     std::unique_ptr<ToastLog> m_toasts;
+    TestShard m_shard;
 
     PosPage *till() const { return static_cast<PosPage *>(m_window->page(QStringLiteral("pos"))); }
     PrintQueue *queue() const { return m_window->services()->printQueue(); }
@@ -158,6 +160,10 @@ private slots:
     void cleanupTestCase() { m_toasts.reset(); }
     void init()
     {
+        // The stalled printer's cases wait out as long as every other check
+        // together: run as two processes, they are one share and the rest the other.
+        const bool stalled = qstrcmp(QTest::currentTestFunction(), "signingOutPastAStalledPrinter") == 0;
+        if (!m_shard.takesShare(stalled ? 1 : 0)) QSKIP("run by the other share of this test");
         m_fresh = std::make_unique<FreshVault<VaultDatabase>>();
         QVERIFY2(m_fresh->open().isEmpty(), qPrintable(m_fresh->lastError));
         InventoryItem bread = product(QStringLiteral("p-bread"), QStringLiteral("Bread"), 60);
