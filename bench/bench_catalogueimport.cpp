@@ -171,22 +171,23 @@ void BM_LongestTurnDuringCatalogueImport(benchmark::State &state)
 }
 
 // A catalogue of 200,000 products whose copy the till holds, then a file of
-// 3,000 rows through the page's own path: 2,000 of the stored products
-// priced anew, spread over the whole list, and 1,000 new ones. The
+// 3,000 rows through the page's own path: of the stored products 2,000 (or,
+// with no new ones, all 3,000) priced anew, spread over the whole list, and
+// the argument's number of new ones. The
 // figures: the time from the import's start until the pages hear of it,
 // and the memory it took beyond the copy (the anonymous peak over what the
 // process held before it).
 void BM_SmallImportIntoLargeCopy(benchmark::State &state)
 {
     constexpr int kStored = 200000;
-    constexpr int kRepriced = 2000;
-    constexpr int kAdded = 1000;
+    const int kAdded = int(state.range(0));
+    const int kRepriced = 3000 - kAdded;
     QTemporaryDir dir;
     test::FreshVault<VaultDatabase> fresh;
     const QString stored = writeCatalogue(dir, kStored, QStringLiteral("stored.csv"));
     const QString small = writeCatalogue(
         dir, kRepriced + kAdded, QStringLiteral("small.csv"),
-        [](int k) { return k < kRepriced ? (k * 97) % kStored : kStored + k; }, 7);
+        [kRepriced](int k) { return k < kRepriced ? (k * 97) % kStored : kStored + k; }, 7);
     if (stored.isEmpty() || small.isEmpty() || !fresh.open().isEmpty()) {
         state.SkipWithError("no vault or no file");
         return;
@@ -235,7 +236,7 @@ void BM_SmallImportIntoLargeCopy(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_SmallImportIntoLargeCopy)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SmallImportIntoLargeCopy)->Arg(1000)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CatalogueImportMillion)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_LongestTurnDuringCatalogueImport)->Unit(benchmark::kSecond)->Iterations(1);
 

@@ -5,6 +5,7 @@
 // (any reading ahead is made to run out of memory, which the window would
 // hear). More rows than the copy holds have it read again, as exact.
 #include "FreshVault.h"
+#include "RestoreBeside.h"
 
 #include "data/VaultDatabase.h"
 #include "data/stock/CatalogueImportJob.h"
@@ -274,17 +275,7 @@ private slots:
             QVERIFY2(backup::exportBackup(*other->get(), kPassphrase, &bytes, &error), qPrintable(error));
         }
         forbidReadingAgain();
-        auto opened = std::make_shared<backup::OpenedBackup>();
-        QString error;
-        QVERIFY2(backup::openBackup(*vault(), bytes, kPassphrase, opened.get(), &error), qPrintable(error));
-        backup::RestoreOutcome outcome;
-        bool ended = false;
-        QVERIFY(backup::restoreLater(*vault(), opened, std::make_shared<backup::RestoreProgress>(),
-                                     [&](const backup::RestoreOutcome &done) {
-                                         outcome = done;
-                                         ended = true;
-                                     }));
-        QVERIFY(QTest::qWaitFor([&] { return ended; }, 120000));
+        const backup::RestoreOutcome outcome = restoredBesideTheTill(*vault(), bytes, kPassphrase);
         QVERIFY2(outcome.restored > 0, qPrintable(outcome.error));
         verifyTakenInPlace();
         const auto kept = vault()->catalogueSnapshot(kTenant);

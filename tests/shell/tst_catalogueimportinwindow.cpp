@@ -87,6 +87,25 @@ class TestCatalogueImportInWindow : public QObject {
     InventoryPage *products() const { return static_cast<InventoryPage *>(m_window->page(QStringLiteral("inventory"))); }
     QString tenant() const { return vault()->currentTenantId(); }
     int receipts() const { return int(vault()->listDocuments(tenant(), QStringLiteral("receipt")).size()); }
+    QAction *importAction() const
+    {
+        for (QAction *a : products()->findChildren<QAction *>())
+            if (a->text() == QLatin1String("Import Excel (.XLSX) / CSV...")) return a;
+        return nullptr;
+    }
+    // The page's import triggered and its question about the rows found
+    // answered yes; returns once the import has ended.
+    void importFromThePage(QAction *import)
+    {
+        QTimer answer;
+        answer.setInterval(10);
+        connect(&answer, &QTimer::timeout, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (box && box->text().startsWith(QStringLiteral("Import "))) box->button(QMessageBox::Yes)->click();
+        });
+        answer.start();
+        import->trigger();
+    }
 
 private slots:
     void init()
@@ -128,9 +147,7 @@ private slots:
         m_window->navigateTo(QStringLiteral("pos"));
         QVERIFY(till()->handleScannedCode(QStringLiteral("6001234500017")));
         m_window->navigateTo(QStringLiteral("inventory:all"));
-        QAction *import = nullptr;
-        for (QAction *a : products()->findChildren<QAction *>())
-            if (a->text() == QLatin1String("Import Excel (.XLSX) / CSV...")) import = a;
+        QAction *import = importAction();
         QVERIFY(import);
 
         // What happens while the import writes, seen from the window: every
@@ -293,19 +310,9 @@ private slots:
         failMemoryWorkerForTests(MemoryWorker::ReadAhead, 1);
         const auto readable = qScopeGuard([] { failMemoryWorkerForTests(MemoryWorker::ReadAhead, 0); });
         m_window->navigateTo(QStringLiteral("inventory:all"));
-        QAction *import = nullptr;
-        for (QAction *a : products()->findChildren<QAction *>())
-            if (a->text() == QLatin1String("Import Excel (.XLSX) / CSV...")) import = a;
+        QAction *import = importAction();
         QVERIFY(import);
-        QTimer answer;
-        answer.setInterval(10);
-        connect(&answer, &QTimer::timeout, this, [&] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (box && box->text().startsWith(QStringLiteral("Import "))) box->button(QMessageBox::Yes)->click();
-        });
-        answer.start();
-        import->trigger(); // returns once the import has ended
-        answer.stop();
+        importFromThePage(import);
         QVERIFY2(toastText(m_window.get()).startsWith(QStringLiteral("Products imported from Excel / CSV|")),
                  qPrintable(toastText(m_window.get())));
         QCoreApplication::processEvents();
@@ -332,9 +339,7 @@ private slots:
         QVERIFY(writeCatalogue(path));
         setOpenFileChooserForTests([&](QWidget *, const QString &, const QString &, const QString &) { return path; });
         m_window->navigateTo(QStringLiteral("inventory:all"));
-        QAction *import = nullptr;
-        for (QAction *a : products()->findChildren<QAction *>())
-            if (a->text() == QLatin1String("Import Excel (.XLSX) / CSV...")) import = a;
+        QAction *import = importAction();
         QVERIFY(import);
         QSignalSpy loggedOut(m_window.get(), &MainWindow::sessionLoggedOut);
         bool tried = false;
@@ -351,15 +356,7 @@ private slots:
             loggedOutMeanwhile = int(loggedOut.count());
         });
         ticker.start();
-        QTimer answer;
-        answer.setInterval(10);
-        connect(&answer, &QTimer::timeout, this, [&] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (box && box->text().startsWith(QStringLiteral("Import "))) box->button(QMessageBox::Yes)->click();
-        });
-        answer.start();
-        import->trigger();
-        answer.stop();
+        importFromThePage(import);
         ticker.stop();
         QVERIFY2(tried, "the import ended before the sign-out was tried");
         QCOMPARE(said, QStringLiteral("Products are being imported|You are signed out once the import has ended."));

@@ -158,15 +158,16 @@ bool placeInNameOrder(CatalogueSnapshot &snap, std::vector<std::size_t> moved, s
             snap.byId[snap.rows[i].id] = i;
         return true;
     }
-    std::vector<CatalogueItem> was = snap.rows.takeAll();
-    std::vector<QString> wasTexts = snap.searchText.takeAll();
-    std::vector<CatalogueItem> rows;
-    std::vector<QString> texts;
+    // Laid out again straight into new chunks: the rows' texts are shared,
+    // not copied, and the list is never held whole once more beside them
+    // (the old chunks are often a reader's too, and stay as they are).
+    SharedRows<CatalogueItem> rows;
+    SharedRows<QString> texts;
     rows.reserve(n);
     texts.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
-        rows.push_back(std::move(was[order[i]]));
-        texts.push_back(std::move(wasTexts[order[i]]));
+        rows.push_back(snap.rows[order[i]]);
+        texts.push_back(snap.searchText[order[i]]);
         if (order[i] != i) snap.byId[rows.back().id] = i;
     }
     snap.rows = std::move(rows);
@@ -1156,6 +1157,9 @@ bool InventoryTable::CopyInPlace::landed()
 bool InventoryTable::takeInPlace(const std::shared_ptr<ForeignMerge> &merge, ReadConnection &writer,
                                  std::vector<QString> &ids)
 {
+    // The pages the worker's transaction left in its connection's cache
+    // (tens of megabytes after a long one) go before the copy grows beside them.
+    if (writer.handle()) sqlite3_db_release_memory(writer.handle());
     std::shared_ptr<CatalogueSnapshot> next;
     bool merged = true;
     try {
