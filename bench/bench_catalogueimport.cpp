@@ -3,7 +3,9 @@
 // inventory page's import does: from the file's batches on a worker, in one
 // transaction. Its goal: peak RSS within 1 GB, and within
 // 30 s. The file is written beforehand a line at a time, so its making adds
-// nothing to the peak.
+// nothing to the peak. Beside it, a small file into a large catalogue whose
+// copy the till holds: what that import takes beyond the copy, and how long.
+#include "AnonymousPeak.h"
 #include "FreshVault.h"
 #include "GuiTurnProbe.h"
 #include "data/VaultDatabase.h"
@@ -20,6 +22,10 @@
 
 #include <sys/resource.h>
 
+#include <malloc.h>
+
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -36,21 +42,25 @@ double peakRssMib()
     return double(usage.ru_maxrss) / 1024.0;
 }
 
-QString writeCatalogue(const QTemporaryDir &dir)
+// Product `number(i)` for each i below `count`, priced up by `priceUp`.
+QString writeCatalogue(const QTemporaryDir &dir, int count = kProducts,
+                       const QString &fileName = QStringLiteral("catalog.csv"),
+                       const std::function<int(int)> &number = [](int i) { return i; }, int priceUp = 0)
 {
-    const QString path = dir.filePath(QStringLiteral("catalog.csv"));
+    const QString path = dir.filePath(fileName);
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly)) return QString();
     f.write(kCatalogueCsvHeader);
     f.write("\n");
     QByteArray lines;
-    for (int i = 0; i < kProducts; ++i) {
+    for (int k = 0; k < count; ++k) {
+        const int i = number(k);
         lines += QStringLiteral("\"SKU-%1\",\"6%2\",\"Product %1\",\"pcs\",%3,10,%4,%5,16,\"yes\",\"Aisle %6\","
                                 "\"Inventory\",\"\"\n")
                      .arg(i)
                      .arg(i, 12, 10, QLatin1Char('0'))
                      .arg(i % 500)
-                     .arg(csvNumber(50.0 + i % 900))
+                     .arg(csvNumber(50.0 + i % 900 + priceUp))
                      .arg(csvNumber(30.0 + i % 600))
                      .arg(i % 40)
                      .toUtf8();
@@ -160,8 +170,73 @@ void BM_LongestTurnDuringCatalogueImport(benchmark::State &state)
     state.counters["peak_rss_mib"] = peakRssMib();
 }
 
+// A catalogue of 200,000 products whose copy the till holds, then a file of
+// 3,000 rows through the page's own path: of the stored products 2,000 (or,
+// with no new ones, all 3,000) priced anew, spread over the whole list, and
+// the argument's number of new ones. The
+// figures: the time from the import's start until the pages hear of it,
+// and the memory it took beyond the copy (the anonymous peak over what the
+// process held before it).
+void BM_SmallImportIntoLargeCopy(benchmark::State &state)
+{
+    constexpr int kStored = 200000;
+    const int kAdded = int(state.range(0));
+    const int kRepriced = 3000 - kAdded;
+    QTemporaryDir dir;
+    test::FreshVault<VaultDatabase> fresh;
+    const QString stored = writeCatalogue(dir, kStored, QStringLiteral("stored.csv"));
+    const QString small = writeCatalogue(
+        dir, kRepriced + kAdded, QStringLiteral("small.csv"),
+        [kRepriced](int k) { return k < kRepriced ? (k * 97) % kStored : kStored + k; }, 7);
+    if (stored.isEmpty() || small.isEmpty() || !fresh.open().isEmpty()) {
+        state.SkipWithError("no vault or no file");
+        return;
+    }
+    const auto import = [&](const QString &path, bool besideTheTill) -> std::shared_ptr<CatalogueImportJob> {
+        CatalogueFileRead read = openCatalogueFile(path, QStringLiteral("KES"));
+        if (!read.problems.isEmpty()) return nullptr;
+        auto job = std::make_shared<CatalogueImportJob>();
+        job->tenantId = fresh->currentTenantId();
+        job->fileName = QStringLiteral("list.csv");
+        job->rows = std::move(read.batches);
+        job->total = read.rowCount;
+        if (!besideTheTill) return fresh->importInventoryStream(*job) ? job : nullptr;
+        QEventLoop waiting;
+        if (!fresh->importInventoryStreamLater(job, [&] { waiting.quit(); })) return nullptr;
+        waiting.exec();
+        return job->imported ? job : nullptr;
+    };
+    if (!import(stored, false)) {
+        state.SkipWithError("the catalogue could not be stored");
+        return;
+    }
+    double extraMib = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // The copy as the till holds it, and a reader holding it meanwhile.
+        std::shared_ptr<const CatalogueSnapshot> held = fresh->catalogueSnapshot(fresh->currentTenantId());
+        if (held->rows.size() < std::size_t(kStored)) state.SkipWithError("the copy is short");
+        malloc_trim(0);
+        const double baseline = bench::anonymousResidentMb();
+        state.ResumeTiming();
+        bench::AnonymousPeak peak;
+        const auto started = std::chrono::steady_clock::now();
+        const std::shared_ptr<CatalogueImportJob> job = import(small, true);
+        const std::shared_ptr<const CatalogueSnapshot> after = fresh->catalogueSnapshot(fresh->currentTenantId());
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        extraMib = peak.stop() - baseline;
+        if (!job || job->result.updated != kRepriced || job->result.added != kAdded ||
+            after->rows.size() != std::size_t(kStored + kAdded))
+            state.SkipWithError("the file was not imported whole");
+    }
+    state.counters["import_s"] = seconds;
+    state.counters["extra_anon_mib"] = extraMib;
+}
+
 } // namespace
 
+BENCHMARK(BM_SmallImportIntoLargeCopy)->Arg(1000)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CatalogueImportMillion)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_LongestTurnDuringCatalogueImport)->Unit(benchmark::kSecond)->Iterations(1);
 

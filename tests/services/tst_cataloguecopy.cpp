@@ -5,6 +5,7 @@
 // reading of the table makes of it: the same rows in the same order, the
 // same lookups by id and barcode, the same search texts.
 #include "FreshVault.h"
+#include "RestoreBeside.h"
 
 #include "data/VaultDatabase.h"
 #include "data/stock/CatalogueImportJob.h"
@@ -269,16 +270,7 @@ private slots:
             renamed.unit_price = 1;
             QVERIFY(vault()->saveInventoryItem(renamed, false));
             vault()->catalogueSnapshot(kTenant);
-            auto opened = std::make_shared<backup::OpenedBackup>();
-            QVERIFY2(backup::openBackup(*vault(), bytes, QString(), opened.get(), &error), qPrintable(error));
-            bool ended = false;
-            backup::RestoreOutcome outcome;
-            QVERIFY(backup::restoreLater(*vault(), opened, std::make_shared<backup::RestoreProgress>(),
-                                         [&](const backup::RestoreOutcome &done) {
-                                             outcome = done;
-                                             ended = true;
-                                         }));
-            QVERIFY(QTest::qWaitFor([&] { return ended; }, 120000));
+            const backup::RestoreOutcome outcome = restoredBesideTheTill(*vault(), bytes);
             QVERIFY2(outcome.restored > 0, qPrintable(outcome.error));
         }
         compareWithFreshRead(*vault());

@@ -26,6 +26,7 @@
 #include "uikit/SaveFileChooser.h"
 #include "uikit/Theme.h"
 #include "vault/TillHold.h"
+#include "vault/WorkerMemory.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -86,6 +87,25 @@ class TestCatalogueImportInWindow : public QObject {
     InventoryPage *products() const { return static_cast<InventoryPage *>(m_window->page(QStringLiteral("inventory"))); }
     QString tenant() const { return vault()->currentTenantId(); }
     int receipts() const { return int(vault()->listDocuments(tenant(), QStringLiteral("receipt")).size()); }
+    QAction *importAction() const
+    {
+        for (QAction *a : products()->findChildren<QAction *>())
+            if (a->text() == QLatin1String("Import Excel (.XLSX) / CSV...")) return a;
+        return nullptr;
+    }
+    // The page's import triggered and its question about the rows found
+    // answered yes; returns once the import has ended.
+    void importFromThePage(QAction *import)
+    {
+        QTimer answer;
+        answer.setInterval(10);
+        connect(&answer, &QTimer::timeout, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (box && box->text().startsWith(QStringLiteral("Import "))) box->button(QMessageBox::Yes)->click();
+        });
+        answer.start();
+        import->trigger();
+    }
 
 private slots:
     void init()
@@ -127,9 +147,7 @@ private slots:
         m_window->navigateTo(QStringLiteral("pos"));
         QVERIFY(till()->handleScannedCode(QStringLiteral("6001234500017")));
         m_window->navigateTo(QStringLiteral("inventory:all"));
-        QAction *import = nullptr;
-        for (QAction *a : products()->findChildren<QAction *>())
-            if (a->text() == QLatin1String("Import Excel (.XLSX) / CSV...")) import = a;
+        QAction *import = importAction();
         QVERIFY(import);
 
         // What happens while the import writes, seen from the window: every
@@ -251,6 +269,66 @@ private slots:
         QVERIFY(till()->cartLines().empty());
     }
 
+    // A short file into a shop whose till holds its catalogue: the till's
+    // copy takes the file's rows in place (the catalogue is not read again:
+    // any reading of it would run out of memory, and the window would say
+    // so), and the till rings up a product the file brought and sells one
+    // it priced anew at the file's price.
+    void aShortFileGoesIntoTheTillsCopy()
+    {
+        constexpr int kShelved = 120;
+        for (int i = 0; i < kShelved; ++i) {
+            InventoryItem item;
+            item.id = QStringLiteral("p-%1").arg(i);
+            item.tenant_id = tenant();
+            item.sku = QStringLiteral("K%1").arg(i);
+            item.barcode = QStringLiteral("8%1").arg(i, 12, 10, QLatin1Char('0'));
+            item.name = QStringLiteral("Shelved %1").arg(i, 3, 10, QLatin1Char('0'));
+            item.unit_price = 20;
+            item.stock_qty = 50;
+            QVERIFY(vault()->saveInventoryItem(item, false));
+        }
+        QCOMPARE(vault()->catalogueSnapshot(tenant())->rows.size(), std::size_t(kShelved + 1));
+        // K8 priced anew at 58, and T0..T39 new.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("short.csv"));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QByteArray bytes = QByteArray(kCatalogueCsvHeader) + '\n';
+            bytes += "\"K8\",\"8000000000008\",\"Shelved 008\",\"pcs\",50,5,58,10,16,\"yes\",\"\",\"Inventory\",\"\"\n";
+            for (int i = 0; i < 40; ++i)
+                bytes += QStringLiteral("\"T%1\",\"9%2\",\"Newly %1\",\"pcs\",30,5,%3,10,16,\"yes\",\"\",\"Inventory\",\"\"\n")
+                             .arg(i)
+                             .arg(i, 12, 10, QLatin1Char('0'))
+                             .arg(70 + i)
+                             .toUtf8();
+            QVERIFY(f.write(bytes) == bytes.size());
+        }
+        setOpenFileChooserForTests([&](QWidget *, const QString &, const QString &, const QString &) { return path; });
+        failMemoryWorkerForTests(MemoryWorker::ReadAhead, 1);
+        const auto readable = qScopeGuard([] { failMemoryWorkerForTests(MemoryWorker::ReadAhead, 0); });
+        m_window->navigateTo(QStringLiteral("inventory:all"));
+        QAction *import = importAction();
+        QVERIFY(import);
+        importFromThePage(import);
+        QVERIFY2(toastText(m_window.get()).startsWith(QStringLiteral("Products imported from Excel / CSV|")),
+                 qPrintable(toastText(m_window.get())));
+        QCoreApplication::processEvents();
+        QVERIFY2(!toastText(m_window.get()).contains(QStringLiteral("more memory")), qPrintable(toastText(m_window.get())));
+        QVERIFY(!vault()->readCatalogueAhead(tenant()));
+        QCOMPARE(vault()->catalogueSnapshot(tenant())->rows.size(), std::size_t(kShelved + 1 + 40));
+
+        m_window->navigateTo(QStringLiteral("pos"));
+        QVERIFY(till()->handleScannedCode(QStringLiteral("9000000000039")));
+        QVERIFY(till()->handleScannedCode(QStringLiteral("8000000000008")));
+        QCOMPARE(till()->cartLines().size(), std::size_t(2));
+        QCOMPARE(till()->cartLines()[0].item.name, QStringLiteral("Newly 39"));
+        QCOMPARE(till()->cartLines()[0].effectiveUnitPrice(), 109.0);
+        QCOMPARE(till()->cartLines()[1].item.id, QStringLiteral("p-8"));
+        QCOMPARE(till()->cartLines()[1].effectiveUnitPrice(), 58.0);
+    }
+
     // Signing out while the rows are written waits for the import, saying
     // so, and then signs out; the import lands whole.
     void signingOutWaitsForTheImport()
@@ -260,9 +338,7 @@ private slots:
         QVERIFY(writeCatalogue(path));
         setOpenFileChooserForTests([&](QWidget *, const QString &, const QString &, const QString &) { return path; });
         m_window->navigateTo(QStringLiteral("inventory:all"));
-        QAction *import = nullptr;
-        for (QAction *a : products()->findChildren<QAction *>())
-            if (a->text() == QLatin1String("Import Excel (.XLSX) / CSV...")) import = a;
+        QAction *import = importAction();
         QVERIFY(import);
         QSignalSpy loggedOut(m_window.get(), &MainWindow::sessionLoggedOut);
         bool tried = false;
@@ -279,15 +355,7 @@ private slots:
             loggedOutMeanwhile = int(loggedOut.count());
         });
         ticker.start();
-        QTimer answer;
-        answer.setInterval(10);
-        connect(&answer, &QTimer::timeout, this, [&] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (box && box->text().startsWith(QStringLiteral("Import "))) box->button(QMessageBox::Yes)->click();
-        });
-        answer.start();
-        import->trigger();
-        answer.stop();
+        importFromThePage(import);
         ticker.stop();
         QVERIFY2(tried, "the import ended before the sign-out was tried");
         QCOMPARE(said, QStringLiteral("Products are being imported|You are signed out once the import has ended."));

@@ -19,6 +19,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <future>
@@ -129,7 +130,11 @@ public:
         // vault folds it beside the till once the import has ended.
         sqlite3_wal_autocheckpoint(writer.handle(), 0);
         writer.takeTurn();
-        const ReadConnection::OnThisThread writingThere(writer);
+        // The till's copy of the catalogue takes the rows written in place
+        // after the commit, when there are fewer than it holds.
+        InventoryTable::CopyInPlace inPlace(m_tables.inventory, writer, m_job.tenantId,
+                                            std::size_t(std::max<qint64>(0, m_job.total.load())));
+        std::optional<ReadConnection::OnThisThread> writingThere(std::in_place, writer);
         WriteScope scope(m_core);
         if (!scope.began(&m_job.error, busy)) return;
         m_tenant = m_job.tenantId;
@@ -193,7 +198,8 @@ public:
         }
         m_result.updated = int(m_changed.size());
         m_result.unchanged = int(m_met.size() - m_changed.size());
-        // The keys go before the commit: the catalogue is read again after it.
+        // The keys go before the commit: the catalogue is taken in (or read
+        // again) after it.
         m_keysBySku = {};
         m_keysByName = {};
         m_met = {};
@@ -203,10 +209,13 @@ public:
             scope.committed(QStringLiteral("Products imported"));
         }
         if (m_job.holdNotices) m_job.notices = scope.takeNotices();
+        inPlace.beforeCommit();
         if (!scope.commit(&m_job.error, QStringLiteral("The import could not be saved; nothing was changed.")))
             return;
         m_job.result = m_result;
         m_job.imported = true;
+        writingThere.reset();
+        inPlace.landed();
     }
 
 private:

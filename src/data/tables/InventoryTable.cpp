@@ -3,6 +3,7 @@
 #include "data/tables/JsonText.h"
 #include "data/tables/ReadAhead.h"
 #include "vault/ChangeStamps.h"
+#include "vault/ReadConnection.h"
 #include "vault/ReadFaults.h"
 #include "vault/WorkerMemory.h"
 
@@ -26,6 +27,13 @@ namespace solvanta {
 namespace {
 // The CopyInStep of this thread's worker, if any.
 thread_local InventoryTable::CopyInStep *t_copyInStep = nullptr;
+// The CopyInPlace of this thread's worker, if any.
+thread_local InventoryTable::CopyInPlace *t_copyInPlace = nullptr;
+// Each vault's owner of its products.
+std::mutex g_ownersMutex;
+QHash<const VaultCore *, InventoryTable *> g_owners;
+// Rows read back at a time into the copy: what is held beside it.
+constexpr std::size_t kInPlaceBatch = 1024;
 } // namespace
 
 namespace {
@@ -150,15 +158,16 @@ bool placeInNameOrder(CatalogueSnapshot &snap, std::vector<std::size_t> moved, s
             snap.byId[snap.rows[i].id] = i;
         return true;
     }
-    std::vector<CatalogueItem> was = snap.rows.takeAll();
-    std::vector<QString> wasTexts = snap.searchText.takeAll();
-    std::vector<CatalogueItem> rows;
-    std::vector<QString> texts;
+    // Laid out again straight into new chunks: the rows' texts are shared,
+    // not copied, and the list is never held whole once more beside them
+    // (the old chunks are often a reader's too, and stay as they are).
+    SharedRows<CatalogueItem> rows;
+    SharedRows<QString> texts;
     rows.reserve(n);
     texts.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
-        rows.push_back(std::move(was[order[i]]));
-        texts.push_back(std::move(wasTexts[order[i]]));
+        rows.push_back(snap.rows[order[i]]);
+        texts.push_back(snap.searchText[order[i]]);
         if (order[i] != i) snap.byId[rows.back().id] = i;
     }
     snap.rows = std::move(rows);
@@ -241,9 +250,21 @@ struct InventoryTable::Ahead : ReadAhead<CatalogueSnapshot> {
 InventoryTable::InventoryTable(VaultCore &core, TableVersions &versions)
     : RecordTable(core), m_versions(versions), m_ahead(std::make_unique<Ahead>(core))
 {
+    std::lock_guard lock(g_ownersMutex);
+    g_owners.insert(&core, this);
 }
 
-InventoryTable::~InventoryTable() = default;
+InventoryTable::~InventoryTable()
+{
+    std::lock_guard lock(g_ownersMutex);
+    if (g_owners.value(&core()) == this) g_owners.remove(&core());
+}
+
+InventoryTable *InventoryTable::of(const VaultCore &core)
+{
+    std::lock_guard lock(g_ownersMutex);
+    return g_owners.value(&core);
+}
 
 void InventoryTable::rollUpVariants(InventoryItem &item)
 {
@@ -672,6 +693,9 @@ bool InventoryTable::upsertReady(WriteScope &scope, const std::vector<ReadyRow *
         if (!ok) return false;
     }
 
+    if (t_copyInPlace)
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            if (written[r]) noteInPlace(rows[r]->row.id);
     // The kept copy, in one pass over the rows written.
     std::shared_ptr<PendingRows> batch = pendingBatch(scope);
     if (!batch) return true;
@@ -898,6 +922,7 @@ std::shared_ptr<InventoryTable::PendingRows> InventoryTable::pendingBatch(WriteS
 
 void InventoryTable::touchSnapshot(WriteScope &scope, const StockChange &change)
 {
+    noteInPlace(change.id);
     std::shared_ptr<PendingRows> batch = pendingBatch(scope);
     if (!batch) return;
     const auto at = batch->placeOf.constFind(change.id);
@@ -1000,17 +1025,23 @@ void InventoryTable::mergeAside(const std::shared_ptr<ForeignMerge> &merge)
     }
     // The page's rows are let go here, not on the window's thread.
     merge->rows.reset();
+    putMergeInPlace(merge, std::move(next), merged);
+}
+
+bool InventoryTable::putMergeInPlace(const std::shared_ptr<ForeignMerge> &merge, std::shared_ptr<CatalogueSnapshot> next,
+                                     bool merged)
+{
     std::shared_ptr<CatalogueSnapshot> replaced;
     QHash<QString, QStringList> replacedNames;
     {
-        QMutexLocker lock(&mutex());
-        if (m_merge != merge) return;
+        QMutexLocker lock(&core().mutex());
+        if (m_merge != merge) return false;
         m_merge.reset();
-        if (!merge->valid || !m_snapshot) return;
+        if (!merge->valid || !m_snapshot) return false;
         merged = merged && applyChanges(*next, merge->since, merge->withNames ? &merge->names : nullptr);
         if (!merged) {
             dropSnapshot();
-            return;
+            return false;
         }
         replaced = std::move(m_snapshot);
         m_snapshot = std::move(next);
@@ -1026,6 +1057,158 @@ void InventoryTable::mergeAside(const std::shared_ptr<ForeignMerge> &merge)
     }
     // What the copy held before, freed here unless a reader still holds it.
     merge->base.reset();
+    return true;
+}
+
+InventoryTable::CopyInPlace::CopyInPlace(InventoryTable &table, ReadConnection &writer, const QString &tenantId,
+                                         std::size_t rows)
+    : m_table(table), m_writer(writer), m_tenantId(tenantId), m_outer(t_copyInPlace)
+{
+    t_copyInPlace = this;
+    InventoryTable &t = m_table;
+    {
+        QMutexLocker lock(&t.core().mutex());
+        if (!t.connection() || ReadConnection::onThisThread(t.core())) return;
+        const std::size_t held = t.m_snapshot && t.m_snapshot->tenantId == tenantId ? t.m_snapshot->rows.size() : 0;
+        m_before = t.m_versions.tableStamp("inventory_items");
+        // A copy not current (or none) is read again anyway, and a worker
+        // known to write more rows than the copy holds has it read again.
+        if (held == 0 || !(m_before == t.m_stamp) || t.m_merge || t.m_foreign || rows > held) return;
+        m_limit = held;
+    }
+    // The worker's own row changes of the table, counted on its connection
+    // from here (the first look may only start the counting).
+    const ReadConnection::OnThisThread there(m_writer);
+    m_start = t.m_versions.scopeStamp("inventory_items");
+    if (!m_start.valid) m_start = t.m_versions.scopeStamp("inventory_items");
+    m_on = m_start.valid;
+}
+
+InventoryTable::CopyInPlace::~CopyInPlace()
+{
+    if (m_locked) m_locked->unlock();
+    t_copyInPlace = m_outer;
+}
+
+bool InventoryTable::noteInPlace(const QString &id)
+{
+    CopyInPlace *in = t_copyInPlace;
+    if (!in || &in->m_table != this || !in->m_on) return false;
+    if (in->m_ids.size() >= in->m_limit) {
+        // More than the copy holds: it is read again after the worker, and
+        // nothing is held for it meanwhile.
+        in->m_on = false;
+        std::vector<QString>().swap(in->m_ids);
+        return true;
+    }
+    in->m_ids.push_back(id);
+    ++in->m_noted;
+    return true;
+}
+
+void InventoryTable::CopyInPlace::beforeCommit()
+{
+    if (!m_on) return;
+    // Every row change of the table is one the owner noted: a row changed
+    // any other way (a delete, an update of many) has the copy read again.
+    const TableStamp now = m_table.m_versions.scopeStamp("inventory_items");
+    if (!now.valid || now.generation != m_start.generation || now.changes - m_start.changes != m_noted) {
+        m_on = false;
+        std::vector<QString>().swap(m_ids);
+        return;
+    }
+    m_locked = &m_table.core().mutex();
+    m_locked->lock();
+}
+
+bool InventoryTable::CopyInPlace::landed()
+{
+    InventoryTable &t = m_table;
+    std::vector<QString> ids = std::move(m_ids);
+    std::shared_ptr<ForeignMerge> merge;
+    {
+        QMutexLocker lock(&t.core().mutex());
+        if (m_locked) {
+            m_locked->unlock();
+            m_locked = nullptr;
+        } else {
+            return false;
+        }
+        const TableStamp after = t.m_versions.tableStamp("inventory_items");
+        if (!m_on || !after.valid || !t.m_snapshot || t.m_snapshot->tenantId != m_tenantId || !(m_before == t.m_stamp) ||
+            t.m_merge || t.m_foreign)
+            return false;
+        // From here the copy counts as current, showing the products as they
+        // were until the merged one is put in place; a read that must be
+        // exact reads the table meanwhile.
+        merge = std::make_shared<ForeignMerge>();
+        merge->base = t.m_snapshot;
+        merge->pageIds.reserve(qsizetype(ids.size()));
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            merge->pageIds.insert(ids[i], i);
+        merge->withNames = t.m_byNameBuilt;
+        if (merge->withNames) merge->names = t.m_byName;
+        t.m_merge = merge;
+        t.m_stamp = after;
+    }
+    return t.takeInPlace(merge, m_writer, ids);
+}
+
+bool InventoryTable::takeInPlace(const std::shared_ptr<ForeignMerge> &merge, ReadConnection &writer,
+                                 std::vector<QString> &ids)
+{
+    // The pages the worker's transaction left in its connection's cache
+    // (tens of megabytes after a long one) go before the copy grows beside them.
+    if (writer.handle()) sqlite3_db_release_memory(writer.handle());
+    std::shared_ptr<CatalogueSnapshot> next;
+    bool merged = true;
+    try {
+        // As for a page: the copy a reader may still hold stays as it is, and
+        // this one shares its chunks but those the rows change.
+        next = std::make_shared<CatalogueSnapshot>(*merge->base);
+        QHash<QString, QStringList> *names = merge->withNames ? &merge->names : nullptr;
+        Placing placing;
+        placing.firstNew = next->rows.size();
+        const ReadConnection::OnThisThread readingThere(writer);
+        const QString sql = selectSql() +
+                            QStringLiteral("WHERE tenant_id = ? AND id IN (SELECT value FROM json_each(?)) ORDER BY rowid;");
+        for (std::size_t from = 0; merged && from < ids.size(); from += kInPlaceBatch) {
+            const std::size_t to = std::min(ids.size(), from + kInPlaceBatch);
+            QJsonArray wanted;
+            for (std::size_t i = from; i < to; ++i)
+                wanted.append(ids[i]);
+            PendingRows batch;
+            batch.changes.reserve(to - from);
+            {
+                QMutexLocker lock(&mutex());
+                const quint64 failedBefore = failedSqlStepsOnThisThread();
+                SqlStatement q(connection(), sql);
+                q.bind(1, next->tenantId).bind(2, QString::fromUtf8(QJsonDocument(wanted).toJson(QJsonDocument::Compact)));
+                while (q.next()) {
+                    const InventoryItem item = readItem(q);
+                    StockChange change;
+                    change.id = item.id;
+                    change.tenantId = item.tenant_id;
+                    change.full = true;
+                    change.row = catalogueItemOf(item);
+                    batch.changes.push_back(std::move(change));
+                }
+                merged = failedSqlStepsOnThisThread() == failedBefore;
+            }
+            merged = merged && writeChanges(*next, batch, names, placing);
+        }
+        std::vector<QString>().swap(ids);
+        merged = merged && placeChanges(*next, placing);
+    } catch (const std::bad_alloc &) {
+        // Everything is stored; only taking it in ran out of memory: the copy
+        // is read again at its next read, and what was merged let go here.
+        next.reset();
+        std::vector<QString>().swap(ids);
+        QMutexLocker lock(&core().mutex());
+        if (m_merge == merge) dropSnapshot();
+        return false;
+    }
+    return putMergeInPlace(merge, std::move(next), merged);
 }
 
 void InventoryTable::CopyInStep::handOver(const TableStamp &before, const TableStamp &after)
@@ -1146,6 +1329,14 @@ void InventoryTable::applyPending(PendingRows &batch)
 bool InventoryTable::applyChanges(CatalogueSnapshot &next, PendingRows &batch,
                                   QHash<QString, QStringList> *names)
 {
+    Placing placing;
+    placing.firstNew = next.rows.size();
+    return writeChanges(next, batch, names, placing) && placeChanges(next, placing);
+}
+
+bool InventoryTable::writeChanges(CatalogueSnapshot &next, PendingRows &batch, QHash<QString, QStringList> *names,
+                                  Placing &placing)
+{
     const auto rename = [names](const QString &id, const QString *from, const QString &to) {
         if (!names) return;
         if (from) {
@@ -1158,9 +1349,8 @@ bool InventoryTable::applyChanges(CatalogueSnapshot &next, PendingRows &batch,
         }
         (*names)[nameKey(to)].append(id);
     };
-    std::vector<std::size_t> moved; // rows new or renamed: their place in name order changes
-    const std::size_t firstNew = next.rows.size();
-    bool barcodes = false;
+    std::vector<std::size_t> &moved = placing.moved; // their place in name order changes
+    bool &barcodes = placing.barcodes;
     const std::size_t adding = std::size_t(std::count_if(batch.changes.begin(), batch.changes.end(),
                                                          [](const StockChange &c) { return c.full; }));
     next.rows.reserve(next.rows.size() + adding);
@@ -1202,12 +1392,18 @@ bool InventoryTable::applyChanges(CatalogueSnapshot &next, PendingRows &batch,
             next.searchText.mut(*at) = change.searchText.isEmpty() ? searchTextOf(row) : std::move(change.searchText);
         stored = std::move(row);
     }
-    if (!moved.empty()) {
-        if (!placeInNameOrder(next, std::move(moved), firstNew)) return false;
+    return true;
+}
+
+bool InventoryTable::placeChanges(CatalogueSnapshot &next, Placing &placing)
+{
+    if (!placing.moved.empty()) {
+        if (!placeInNameOrder(next, std::move(placing.moved), placing.firstNew)) return false;
         indexBarcodes(next);
-    } else if (barcodes) {
+    } else if (placing.barcodes) {
         indexBarcodes(next);
     }
+    placing = Placing();
     return true;
 }
 

@@ -12,6 +12,7 @@
 
 #include <QHash>
 #include <QJsonArray>
+#include <QMutex>
 #include <QJsonObject>
 
 #include <atomic>
@@ -54,11 +55,16 @@ SOLVANTA_TABLE_COLUMNS(InventoryItem, "inventory_items", "item:",
 
 // A worker's pulled page on its way into the kept catalogue (InventoryTable.cpp).
 struct ForeignMerge;
+class ReadConnection;
 
 class InventoryTable : public RecordTable<InventoryItem> {
 public:
     explicit InventoryTable(VaultCore &core, TableVersions &versions);
     ~InventoryTable(); // stops a reading ahead and waits for its thread
+    // The owner of `core`'s products, for a worker that writes them beside
+    // the till through a connection of its own (a restore); null when the
+    // vault has none.
+    static InventoryTable *of(const VaultCore &core);
 
     // --- reads (take the vault lock themselves) ---
     // The tenant's products as a shared snapshot, rebuilt only when another
@@ -198,6 +204,52 @@ public:
     // read afresh, when anything else replaced the copy meanwhile.
     void mergeAside(const std::shared_ptr<ForeignMerge> &merge);
 
+    // The products a worker's one long transaction writes through a writing
+    // connection of its own (a catalogue import, a backup restore), noted by
+    // id while one of these lives on its thread: once the transaction has
+    // committed, the copy kept for this vault's own connection reads back
+    // only those rows, a batch at a time, and takes them in place, rather
+    // than the whole catalogue being read again beside it. Rows are noted
+    // only while they are fewer than the copy holds: past that, reading the
+    // copy again costs less than holding them, and it is read as before.
+    class CopyInPlace {
+    public:
+        // With the worker's write turn taken, before its transaction begins
+        // and before it reads through `writer` on this thread. `rows`: the
+        // most products the worker will write, when known (0: not known).
+        CopyInPlace(InventoryTable &table, ReadConnection &writer, const QString &tenantId, std::size_t rows = 0);
+        ~CopyInPlace(); // lets go of the vault lock should beforeCommit() have taken it
+        CopyInPlace(const CopyInPlace &) = delete;
+        CopyInPlace &operator=(const CopyInPlace &) = delete;
+        // Inside the transaction, reading through `writer`, just before the
+        // commit: when the rows noted are every row change the transaction
+        // made to the table, the vault lock is taken and held until
+        // landed(), so no read of the vault's own connection finds the table
+        // moved in between and reads all of it again.
+        void beforeCommit();
+        // Once the transaction has committed, the turn still taken and no
+        // longer reading through `writer`: the rows noted, read back on
+        // `writer` a batch at a time, go into the copy (beside the till; the
+        // window's thread only waits to put it in place). True: the copy is
+        // current. False: nothing was taken in place, and the copy is read
+        // again as before.
+        bool landed();
+
+    private:
+        friend class InventoryTable;
+        InventoryTable &m_table;
+        ReadConnection &m_writer;
+        QString m_tenantId;
+        CopyInPlace *m_outer = nullptr;
+        bool m_on = false;          // noting, and every row noted so far
+        std::size_t m_limit = 0;    // the most ids noted: the rows of the copy
+        std::vector<QString> m_ids; // in the order written
+        qint64 m_noted = 0;         // row changes noted
+        TableStamp m_before;        // the copy's, on the vault's own connection
+        TableStamp m_start;         // the worker's own count of the table's row changes
+        QRecursiveMutex *m_locked = nullptr;
+    };
+
     // The "upsert" outbox row of a sold product with soldPayloadUtf8().
     bool queueSoldOutbox(WriteScope &scope, const InventoryItem &sold);
     // Leaves the tenant's products of a deleted category uncategorised.
@@ -263,6 +315,29 @@ private:
     // taken from the batch; false when it names a row the copy never had.
     static bool applyChanges(CatalogueSnapshot &snap, PendingRows &batch,
                              QHash<QString, QStringList> *names);
+    // applyChanges() in two steps, for rows that come in many batches: each
+    // batch written in (new rows after the others), then the rows new or
+    // renamed put in their places and the barcodes indexed once for all.
+    struct Placing {
+        std::vector<std::size_t> moved; // rows new or renamed
+        std::size_t firstNew = 0;
+        bool barcodes = false; // a barcode changed
+    };
+    static bool writeChanges(CatalogueSnapshot &snap, PendingRows &batch, QHash<QString, QStringList> *names,
+                             Placing &placing);
+    static bool placeChanges(CatalogueSnapshot &snap, Placing &placing);
+    // A CopyInPlace of this thread notes the product's row change; false
+    // when none is noting for this table.
+    bool noteInPlace(const QString &id);
+    // On the worker, without the vault lock: the rows of `ids` read back on
+    // `writer` a batch at a time into a copy of the merge's base, then put
+    // in place as mergeAside() puts a page's.
+    bool takeInPlace(const std::shared_ptr<ForeignMerge> &merge, ReadConnection &writer, std::vector<QString> &ids);
+    // The merged copy put in place of the kept one, with the vault's own
+    // changes made meanwhile laid over it; false when it could not be (the
+    // copy is then read again).
+    bool putMergeInPlace(const std::shared_ptr<ForeignMerge> &merge, std::shared_ptr<CatalogueSnapshot> next,
+                         bool merged);
     // Inside an open scope: whether the kept copy with `batch` over it is
     // exactly what the scope sees (this owner's writes are all that changed
     // the table since the copy was taken).

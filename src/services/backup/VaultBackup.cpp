@@ -8,6 +8,7 @@
 #include "data/store/BusinessRows.h"
 #include "data/sync/SyncApply.h"
 #include "data/tables/DocumentsTable.h"
+#include "data/tables/InventoryTable.h"
 #include "records/Accounting.h"
 #include "records/CatalogueRecords.h"
 #include "records/CustomerMessages.h"
@@ -1474,6 +1475,10 @@ RestoreOutcome restoreOnThisThread(VaultDatabase &vault, const BackupContent &ro
     // rather than wait for the restore's seconds.
     writer.takeTurn();
     const RestoreUnderWay underWay(vault);
+    // The till's copy of the catalogue takes the restored products in place
+    // after the commit, when there are fewer than it holds.
+    std::optional<InventoryTable::CopyInPlace> inPlace;
+    if (InventoryTable *products = InventoryTable::of(vault)) inPlace.emplace(*products, writer, vault.currentTenantId());
     std::optional<ReadConnection::OnThisThread> writingThere(std::in_place, writer);
 
     // Put back only once the scope has committed or rolled back.
@@ -1616,10 +1621,11 @@ RestoreOutcome restoreOnThisThread(VaultDatabase &vault, const BackupContent &ro
         outcome.error = QLatin1String(kCancelled);
         return outcome;
     }
+    if (inPlace) inPlace->beforeCommit();
     if (!scope.commit(&outcome.error, QStringLiteral("The restore could not be saved; nothing was changed.")))
         return outcome;
     writingThere.reset();
-    vault.readCatalogueAhead(restorer.tenant());
+    if (!inPlace || !inPlace->landed()) vault.readCatalogueAhead(restorer.tenant());
     vault.readBalancesAhead(restorer.tenant());
     WriteScope::Notices all = notices;
     all.dataChanged = all.permissionsChanged = true;
