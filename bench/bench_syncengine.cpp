@@ -24,6 +24,7 @@
 #include "services/cloud/MonitorRelay.h"
 #include "services/cloud/SyncEngine.h"
 #include "services/lan/LanSyncServer.h"
+#include "vault/WriteConnection.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,6 +38,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include <arpa/inet.h>
@@ -424,8 +426,12 @@ double percentile(std::vector<double> values, double p)
 // past its due moment (99th percentile and worst), how many were refused,
 // the longest gap between the ticks of a 1 ms timer, and how long the desk's
 // LAN host took to answer a "/ping" asked every 100 ms meanwhile.
-void BM_SalesDuringAPull(benchmark::State &state)
+// As the till does, each sale is marked due when its payment opens, here
+// 40 ms before it is stored (the cashier tendering); unannounced, a sale
+// comes to the vault with no mark.
+void salesDuringAPull(benchmark::State &state, bool tendered)
 {
+    constexpr qint64 kTenderingNs = 40'000'000;
     const int products = int(state.range(0));
     const Account account = signUp();
     if (!pushPageAsPeer(account, products, 0)) {
@@ -464,9 +470,12 @@ void BM_SalesDuringAPull(benchmark::State &state)
         clock.start();
         qint64 nextDueNs = 100'000'000;
         int seed = 0;
+        std::optional<WriteTurn::SaleDue> tendering;
         QTimer till;
         till.setInterval(1);
         QObject::connect(&till, &QTimer::timeout, [&] {
+            if (tendered && !tendering && clock.nsecsElapsed() >= nextDueNs - kTenderingNs)
+                tendering.emplace(vaultWriteTurn(*d->vault));
             if (clock.nsecsElapsed() < nextDueNs) return;
             FinancialDocument doc;
             doc.tenant_id = tenant;
@@ -483,6 +492,7 @@ void BM_SalesDuringAPull(benchmark::State &state)
             QString error;
             const qint64 startedNs = clock.nsecsElapsed();
             if (!d->vault->completeTillSale(doc, {line}, CheckoutDraws{}, &error)) ++refused;
+            tendering.reset();
             const qint64 storedNs = clock.nsecsElapsed();
             shown = d->vault->catalogueSnapshot(tenant);
             const qint64 shownNs = clock.nsecsElapsed();
@@ -508,6 +518,7 @@ void BM_SalesDuringAPull(benchmark::State &state)
         const bool done = settle(*d->engine, 600000);
         pullMs = double(pulling.elapsed());
         till.stop();
+        tendering.reset();
         longestTurnMs = std::max(longestTurnMs, turns.stop());
         const std::vector<double> pinged = pinger.stop();
         pingMs.insert(pingMs.end(), pinged.begin(), pinged.end());
@@ -537,6 +548,16 @@ void BM_SalesDuringAPull(benchmark::State &state)
     state.counters["pings"] = double(pingMs.size());
     state.counters["ping_p99_ms"] = percentile(pingMs, 0.99);
     state.counters["ping_max_ms"] = pingMs.empty() ? 0 : *std::max_element(pingMs.begin(), pingMs.end());
+}
+
+void BM_SalesDuringAPull(benchmark::State &state)
+{
+    salesDuringAPull(state, true);
+}
+
+void BM_UnannouncedSalesDuringAPull(benchmark::State &state)
+{
+    salesDuringAPull(state, false);
 }
 
 void BM_PullOf100Rows(benchmark::State &state)
@@ -636,6 +657,7 @@ BENCHMARK(BM_PushDrains10000Rows)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_FirstPullOfCatalogueAndBooks)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_PullOf100Rows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SalesDuringAPull)->Arg(300000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_UnannouncedSalesDuringAPull)->Arg(300000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_LongestGuiTurnDuringAPull)
     ->Args({80000, 0, 0})
     ->Args({0, 50000, 0})

@@ -66,8 +66,13 @@ void LogFolder::run()
         // flushes come after its commit's flush, not before it. A write of
         // the vault's own held open for longer (an import on the window's
         // thread, or one that waits for this fold) has the fold beside it.
+        // A sale the cashier is tendering has the file's flush to itself
+        // when it comes.
+        m_turn.waitWhileSaleDue([this] { return m_stopping.load(); });
         m_turn.waitWhileVaultWrites(kLongestWaitForTheVault);
+        m_writing.store(true);
         VaultCore::foldLogOf(path);
+        m_writing.store(false);
         hold.lock();
         m_folding = false;
         ++m_folds;
@@ -81,6 +86,17 @@ void LogFolder::waitForFold()
     m_folded.wait(hold, [this] { return !m_asked && !m_folding; });
 }
 
+void LogFolder::waitForFoldNow()
+{
+    const WriteTurn::VaultWaits waits(m_turn);
+    waitForFold();
+}
+
+bool LogFolder::folding() const
+{
+    return m_writing.load();
+}
+
 void LogFolder::stop()
 {
     std::thread ending;
@@ -92,6 +108,7 @@ void LogFolder::stop()
         ending = std::move(m_thread);
     }
     m_wake.notify_one();
+    m_turn.wake();
     if (ending.joinable()) ending.join();
     std::lock_guard<std::mutex> hold(m_lock);
     m_stopping = false;
