@@ -135,6 +135,17 @@ InventoryItem storedProduct(int i, double price)
     return item;
 }
 
+// The till's one product, ten in stock, sold beside a page.
+InventoryItem tillLamp()
+{
+    InventoryItem lamp = storedProduct(90000, 500);
+    lamp.id = QStringLiteral("p-lamp");
+    lamp.stock_qty = 10;
+    lamp.tax_rate = 0;
+    lamp.is_taxable = false;
+    return lamp;
+}
+
 struct Landed {
     bool done = false;
     bool applied = false;
@@ -689,11 +700,7 @@ private slots:
     {
         FreshVault<VaultDatabase> fresh;
         QVERIFY(openVault(fresh));
-        InventoryItem lamp = storedProduct(90000, 500);
-        lamp.id = QStringLiteral("p-lamp");
-        lamp.stock_qty = 10;
-        lamp.tax_rate = 0;
-        lamp.is_taxable = false;
+        const InventoryItem lamp = tillLamp();
         QVERIFY(fresh->saveInventoryItem(lamp, false));
         SyncApply *apply = SyncApply::of(*fresh.get());
         QVERIFY(apply);
@@ -750,11 +757,7 @@ private slots:
     {
         FreshVault<VaultDatabase> fresh;
         QVERIFY(openVault(fresh));
-        InventoryItem lamp = storedProduct(90000, 500);
-        lamp.id = QStringLiteral("p-lamp");
-        lamp.stock_qty = 10;
-        lamp.tax_rate = 0;
-        lamp.is_taxable = false;
+        const InventoryItem lamp = tillLamp();
         QVERIFY(fresh->saveInventoryItem(lamp, false));
         SyncApply *apply = SyncApply::of(*fresh.get());
         QVERIFY(apply);
