@@ -69,6 +69,7 @@ void LogFolder::run()
         // A sale the cashier is tendering has the file's flush to itself
         // when it comes.
         m_turn.waitWhileSaleDue([this] { return m_stopping.load(); });
+        m_foldsBegun.fetch_add(1);
         m_turn.waitWhileVaultWrites(kLongestWaitForTheVault);
         m_writing.store(true);
         VaultCore::foldLogOf(path);
@@ -80,21 +81,26 @@ void LogFolder::run()
     }
 }
 
-void LogFolder::waitForFold()
+void LogFolder::waitForFoldBehindADueSale()
 {
     std::unique_lock<std::mutex> hold(m_lock);
     m_folded.wait(hold, [this] { return !m_asked && !m_folding; });
 }
 
-void LogFolder::waitForFoldNow()
+void LogFolder::waitForFold()
 {
     const WriteTurn::VaultWaits waits(m_turn);
-    waitForFold();
+    waitForFoldBehindADueSale();
 }
 
 bool LogFolder::folding() const
 {
     return m_writing.load();
+}
+
+int LogFolder::foldsBegun() const
+{
+    return m_foldsBegun.load();
 }
 
 void LogFolder::stop()

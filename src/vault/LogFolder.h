@@ -41,15 +41,17 @@ public:
     void watch(sqlite3 *db, const QString &databasePath);
     // Asks for a fold of the log; one under way or asked for already counts.
     void request();
-    // Waits until no fold is asked for or under way (a worker, before it
-    // takes the write turn again).
+    // Waits until no fold is asked for or under way. The fold goes at once
+    // even while a sale is due: the vault's own thread (a snapshot, the
+    // close) waits here, and its sale cannot be stored before this ends.
     void waitForFold();
-    // The same for the vault's own thread (a snapshot, the close): the fold
-    // goes at once even while a sale is due, since that sale cannot be
-    // stored before this wait ends.
-    void waitForFoldNow();
-    // Whether a fold is writing the file now.
+    // The same for a worker before it takes the write turn again: a fold
+    // held back by a due sale is waited for until that sale is stored.
+    void waitForFoldBehindADueSale();
+    // Whether a fold is writing the file now, and how many folds have gone
+    // past their wait for a due sale since the process began.
     bool folding() const;
+    int foldsBegun() const;
     // Ends the folder's thread after the fold under way, and lets no fold
     // begin until watch() names the file again (the vault closes).
     void stop();
@@ -69,6 +71,7 @@ private:
     bool m_folding = false; // under m_lock
     std::atomic_bool m_stopping{false};
     std::atomic_bool m_writing{false}; // the fold under way has begun writing
+    std::atomic_int m_foldsBegun{0};
     int m_folds = 0;
     std::thread m_thread;
 };

@@ -813,7 +813,7 @@ void VaultCore::waitForLogFold()
 {
     if (m_background && m_background->logFold.joinable()) m_background->logFold.join();
     // The log folder's own, which a fold started here may have found under way.
-    vaultLogFolder(*this).waitForFoldNow();
+    vaultLogFolder(*this).waitForFold();
 }
 
 void VaultCore::noteCommitForIdle()

@@ -199,7 +199,7 @@ void WriteConnection::takeTurn()
     if (m_turn) return;
     // The log this worker's last transactions left is folded first: the
     // fold then reaches the log's end, and this transaction begins it anew.
-    vaultLogFolder(m_vault).waitForFold();
+    vaultLogFolder(m_vault).waitForFoldBehindADueSale();
     vaultWriteTurn(m_vault).lockBehindTheVault();
     m_turn = true;
 }

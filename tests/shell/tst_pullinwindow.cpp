@@ -221,14 +221,15 @@ private slots:
         const LogFolder &folder = vaultLogFolder(*vault());
         const auto wayIsClear = [&] { return !turn.workerHolds() && !folder.folding(); };
         const auto lookAtTheWay = [&] {
+            // A fold already on its way may end; none begins once the payment is open.
+            const int folds = folder.foldsBegun();
             if (!QTest::qWaitFor(wayIsClear, 120000)) {
                 problems << QStringLiteral("a writer kept the file with sale %1's payment open").arg(tendered + 1);
                 return;
             }
             const int turns = turn.workerTurnsTaken();
-            const int folds = folder.foldsRun();
             QTest::qWait(20);
-            if (!wayIsClear() || turn.workerTurnsTaken() != turns || folder.foldsRun() != folds)
+            if (!wayIsClear() || turn.workerTurnsTaken() != turns || folder.foldsBegun() != folds)
                 problems << QStringLiteral("a writer took the file while sale %1 was tendered").arg(tendered + 1);
             ++tendered;
         };

@@ -62,6 +62,8 @@ private slots:
     void aDueSaleHasTheFileToItself_data();
     void aDueSaleHasTheFileToItself();
     void theVaultsOwnWaitForAFoldGoesBeforeADueSale();
+    void aWorkerTakesTheTurnOnlyOnceTheSaleIsDone_data();
+    void aWorkerTakesTheTurnOnlyOnceTheSaleIsDone();
 
 private:
     FreshVault<VaultCore> *m_fresh = nullptr;
@@ -210,15 +212,18 @@ void TestLogFold::noFoldWhileTheVaultWrites()
 
 void TestLogFold::aDueSaleHasTheFileToItself_data()
 {
+    QTest::addColumn<int>("rowsEach");
     QTest::addColumn<bool>("leftSet");
-    QTest::addRow("the sale stored") << false;
-    QTest::addRow("a mark a fault left set") << true;
+    // Long transactions each ask for a fold; short ones leave the log short.
+    QTest::addRow("the sale stored") << 2 * LogFolder::kFramesBeforeFold << false;
+    QTest::addRow("a mark a fault left set") << 2 * LogFolder::kFramesBeforeFold << true;
 }
 
-// A worker writing transaction after transaction, each long enough to ask
-// for a fold, and a sale coming due beside it.
+// A worker writing transaction after transaction, and a sale coming due
+// beside it.
 void TestLogFold::aDueSaleHasTheFileToItself()
 {
+    QFETCH(int, rowsEach);
     QFETCH(bool, leftSet);
     WriteTurn &turn = vaultWriteTurn(v());
     LogFolder &folder = vaultLogFolder(v());
@@ -233,8 +238,7 @@ void TestLogFold::aDueSaleHasTheFileToItself()
             {
                 ReadConnection::OnThisThread writingThere(writer);
                 WriteScope scope(v());
-                if (!scope.began() || !insertBlobs(scope, 2 * LogFolder::kFramesBeforeFold) || !scope.commit())
-                    failed = true;
+                if (!scope.began() || !insertBlobs(scope, rowsEach) || !scope.commit()) failed = true;
             }
             writer.releaseTurn();
             written.fetch_add(1);
@@ -261,6 +265,8 @@ void TestLogFold::aDueSaleHasTheFileToItself()
     {
         const WriteTurn::SaleDue due(turn);
         QVERIFY(turn.saleDue());
+        // A fold already on its way may end; none begins from here.
+        const int begun = folder.foldsBegun();
         // The worker's transaction under way ends; no other begins, nor a fold.
         QTRY_VERIFY_WITH_TIMEOUT(!turn.workerHolds() && !folder.folding(), 60000);
         turns = turn.workerTurnsTaken();
@@ -272,12 +278,14 @@ void TestLogFold::aDueSaleHasTheFileToItself()
         QVERIFY(sale.commit());
         QCOMPARE(turn.workerTurnsTaken(), turns);
         QCOMPARE(folder.foldsRun(), folds);
+        QCOMPARE(folder.foldsBegun(), begun);
         QVERIFY(!turn.workerHolds());
         QVERIFY(!folder.folding());
     }
-    // Stored: the worker goes on, and so does the fold its commit asked for.
+    // Stored: the worker goes on, and so does any fold its commits asked for.
     const int from = written.load();
-    QTRY_VERIFY_WITH_TIMEOUT(written.load() >= from + 2 && folder.foldsRun() > folds, 60000);
+    const bool asksForFolds = rowsEach >= LogFolder::kFramesBeforeFold;
+    QTRY_VERIFY_WITH_TIMEOUT(written.load() >= from + 2 && (!asksForFolds || folder.foldsRun() > folds), 60000);
     QVERIFY(turn.workerTurnsTaken() > turns);
     QVERIFY(!failed.load());
     SqliteProbe probe(v().databasePath());
@@ -305,6 +313,49 @@ void TestLogFold::theVaultsOwnWaitForAFoldGoesBeforeADueSale()
     v().close();
     QCOMPARE(logBytes(), 0);
     QVERIFY(turn.saleDue());
+}
+
+void TestLogFold::aWorkerTakesTheTurnOnlyOnceTheSaleIsDone_data()
+{
+    QTest::addColumn<bool>("leftSet");
+    QTest::addRow("the sale stored") << false;
+    QTest::addRow("a mark a fault left set") << true;
+}
+
+// The turn itself, whatever the log holds: a worker asking for it while a
+// sale is due gets it once the sale is done, or once the mark runs out.
+void TestLogFold::aWorkerTakesTheTurnOnlyOnceTheSaleIsDone()
+{
+    QFETCH(bool, leftSet);
+    WriteTurn &turn = vaultWriteTurn(v());
+    auto due = std::make_unique<WriteTurn::SaleDue>(turn, leftSet ? std::chrono::milliseconds(300)
+                                                                  : WriteTurn::kLongestSaleDue);
+    std::atomic_bool taken{false};
+    std::atomic_bool letGo{false};
+    std::thread worker([&] {
+        turn.lockBehindTheVault();
+        taken = true;
+        while (!letGo.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        turn.unlock();
+    });
+    const auto ends = qScopeGuard([&] {
+        letGo = true;
+        worker.join();
+    });
+    if (!leftSet) {
+        QTest::qWait(200); // the cashier counts the change
+        QVERIFY(!taken.load());
+        WriteScope sale(v());
+        QVERIFY(sale.began());
+        QVERIFY(execSql(sale.connection(), "INSERT INTO sold(n) VALUES(1);"));
+        QVERIFY(sale.commit());
+        QVERIFY(!taken.load());
+        due.reset();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(taken.load(), 60000);
+    QVERIFY(turn.workerHolds());
+    QVERIFY(!turn.saleDue());
 }
 
 QTEST_GUILESS_MAIN(TestLogFold)
