@@ -186,6 +186,12 @@ bool openVault(FreshVault<VaultDatabase> &fresh)
     return true;
 }
 
+// The same, with the till's product stored.
+bool openVaultSelling(FreshVault<VaultDatabase> &fresh, const InventoryItem &product)
+{
+    return openVault(fresh) && fresh->saveInventoryItem(product, false);
+}
+
 } // namespace
 
 class TestPullAside : public QObject {
@@ -699,9 +705,8 @@ private slots:
     void writtenAsideWhileTheTillSells()
     {
         FreshVault<VaultDatabase> fresh;
-        QVERIFY(openVault(fresh));
         const InventoryItem lamp = tillLamp();
-        QVERIFY(fresh->saveInventoryItem(lamp, false));
+        QVERIFY(openVaultSelling(fresh, lamp));
         SyncApply *apply = SyncApply::of(*fresh.get());
         QVERIFY(apply);
 
@@ -756,9 +761,8 @@ private slots:
     void aDueSaleEndsThePagesTransaction()
     {
         FreshVault<VaultDatabase> fresh;
-        QVERIFY(openVault(fresh));
         const InventoryItem lamp = tillLamp();
-        QVERIFY(fresh->saveInventoryItem(lamp, false));
+        QVERIFY(openVaultSelling(fresh, lamp));
         SyncApply *apply = SyncApply::of(*fresh.get());
         QVERIFY(apply);
         apply->setBatchWritingMs(10 * 60 * 1000);
