@@ -24,6 +24,7 @@
 #include "services/cloud/MonitorRelay.h"
 #include "services/cloud/SyncEngine.h"
 #include "services/lan/LanSyncServer.h"
+#include "vault/LogFolder.h"
 #include "vault/WriteConnection.h"
 
 #include <benchmark/benchmark.h>
@@ -443,6 +444,8 @@ void salesDuringAPull(benchmark::State &state, bool tendered)
     double saleCallMs = 0;
     double copyCallMs = 0;
     int refused = 0;
+    int metAFold = 0;   // sales that began while a fold of the log was writing
+    int metTheWriter = 0; // sales that began while the pull's writer held the turn
     double longestTurnMs = 0;
     double pullMs = 0;
     std::vector<double> pingMs;
@@ -491,6 +494,8 @@ void salesDuringAPull(benchmark::State &state, bool tendered)
             line.qty = 1;
             QString error;
             const qint64 startedNs = clock.nsecsElapsed();
+            if (vaultLogFolder(*d->vault).folding()) ++metAFold;
+            if (vaultWriteTurn(*d->vault).workerHolds()) ++metTheWriter;
             if (!d->vault->completeTillSale(doc, {line}, CheckoutDraws{}, &error)) ++refused;
             tendering.reset();
             const qint64 storedNs = clock.nsecsElapsed();
@@ -536,6 +541,8 @@ void salesDuringAPull(benchmark::State &state, bool tendered)
     state.counters["products"] = products;
     state.counters["sales"] = double(lateMs.size());
     state.counters["refused"] = refused;
+    state.counters["sales_meeting_a_fold"] = metAFold;
+    state.counters["sales_meeting_the_writer"] = metTheWriter;
     state.counters["sale_late_p50_ms"] = lateMs.empty() ? 0 : lateMs[lateMs.size() / 2];
     state.counters["sale_late_p99_ms"] =
         lateMs.empty() ? 0 : lateMs[std::min(lateMs.size() - 1, std::size_t(0.99 * double(lateMs.size())))];
