@@ -49,7 +49,7 @@ public:
     bool try_lock() { return m_turn.try_lock(); }
     void unlock();
     // A worker's: waits while a write of the vault's own connection waits
-    // for the turn, then for the turn itself.
+    // for the turn or a sale is due (SaleDue below), then for the turn itself.
     void lockBehindTheVault();
     // Whether a write of the vault's own connection waits for the turn now.
     bool vaultWaiting() const { return m_waiting.load() > 0; }
