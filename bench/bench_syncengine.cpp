@@ -24,6 +24,8 @@
 #include "services/cloud/MonitorRelay.h"
 #include "services/cloud/SyncEngine.h"
 #include "services/lan/LanSyncServer.h"
+#include "vault/LogFolder.h"
+#include "vault/WriteConnection.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,6 +39,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include <arpa/inet.h>
@@ -424,8 +427,12 @@ double percentile(std::vector<double> values, double p)
 // past its due moment (99th percentile and worst), how many were refused,
 // the longest gap between the ticks of a 1 ms timer, and how long the desk's
 // LAN host took to answer a "/ping" asked every 100 ms meanwhile.
-void BM_SalesDuringAPull(benchmark::State &state)
+// As the till does, each sale is marked due when its payment opens, here
+// 40 ms before it is stored (the cashier tendering); unannounced, a sale
+// comes to the vault with no mark.
+void salesDuringAPull(benchmark::State &state, bool tendered)
 {
+    constexpr qint64 kTenderingNs = 40'000'000;
     const int products = int(state.range(0));
     const Account account = signUp();
     if (!pushPageAsPeer(account, products, 0)) {
@@ -437,6 +444,8 @@ void BM_SalesDuringAPull(benchmark::State &state)
     double saleCallMs = 0;
     double copyCallMs = 0;
     int refused = 0;
+    int metAFold = 0;   // sales that began while a fold of the log was writing
+    int metTheWriter = 0; // sales that began while the pull's writer held the turn
     double longestTurnMs = 0;
     double pullMs = 0;
     std::vector<double> pingMs;
@@ -464,9 +473,12 @@ void BM_SalesDuringAPull(benchmark::State &state)
         clock.start();
         qint64 nextDueNs = 100'000'000;
         int seed = 0;
+        std::optional<WriteTurn::SaleDue> tendering;
         QTimer till;
         till.setInterval(1);
         QObject::connect(&till, &QTimer::timeout, [&] {
+            if (tendered && !tendering && clock.nsecsElapsed() >= nextDueNs - kTenderingNs)
+                tendering.emplace(vaultWriteTurn(*d->vault));
             if (clock.nsecsElapsed() < nextDueNs) return;
             FinancialDocument doc;
             doc.tenant_id = tenant;
@@ -482,7 +494,10 @@ void BM_SalesDuringAPull(benchmark::State &state)
             line.qty = 1;
             QString error;
             const qint64 startedNs = clock.nsecsElapsed();
+            if (vaultLogFolder(*d->vault).folding()) ++metAFold;
+            if (vaultWriteTurn(*d->vault).workerHolds()) ++metTheWriter;
             if (!d->vault->completeTillSale(doc, {line}, CheckoutDraws{}, &error)) ++refused;
+            tendering.reset();
             const qint64 storedNs = clock.nsecsElapsed();
             shown = d->vault->catalogueSnapshot(tenant);
             const qint64 shownNs = clock.nsecsElapsed();
@@ -508,6 +523,7 @@ void BM_SalesDuringAPull(benchmark::State &state)
         const bool done = settle(*d->engine, 600000);
         pullMs = double(pulling.elapsed());
         till.stop();
+        tendering.reset();
         longestTurnMs = std::max(longestTurnMs, turns.stop());
         const std::vector<double> pinged = pinger.stop();
         pingMs.insert(pingMs.end(), pinged.begin(), pinged.end());
@@ -525,6 +541,8 @@ void BM_SalesDuringAPull(benchmark::State &state)
     state.counters["products"] = products;
     state.counters["sales"] = double(lateMs.size());
     state.counters["refused"] = refused;
+    state.counters["sales_meeting_a_fold"] = metAFold;
+    state.counters["sales_meeting_the_writer"] = metTheWriter;
     state.counters["sale_late_p50_ms"] = lateMs.empty() ? 0 : lateMs[lateMs.size() / 2];
     state.counters["sale_late_p99_ms"] =
         lateMs.empty() ? 0 : lateMs[std::min(lateMs.size() - 1, std::size_t(0.99 * double(lateMs.size())))];
@@ -537,6 +555,16 @@ void BM_SalesDuringAPull(benchmark::State &state)
     state.counters["pings"] = double(pingMs.size());
     state.counters["ping_p99_ms"] = percentile(pingMs, 0.99);
     state.counters["ping_max_ms"] = pingMs.empty() ? 0 : *std::max_element(pingMs.begin(), pingMs.end());
+}
+
+void BM_SalesDuringAPull(benchmark::State &state)
+{
+    salesDuringAPull(state, true);
+}
+
+void BM_UnannouncedSalesDuringAPull(benchmark::State &state)
+{
+    salesDuringAPull(state, false);
 }
 
 void BM_PullOf100Rows(benchmark::State &state)
@@ -636,6 +664,7 @@ BENCHMARK(BM_PushDrains10000Rows)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_FirstPullOfCatalogueAndBooks)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_PullOf100Rows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SalesDuringAPull)->Arg(300000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_UnannouncedSalesDuringAPull)->Arg(300000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_LongestGuiTurnDuringAPull)
     ->Args({80000, 0, 0})
     ->Args({0, 50000, 0})

@@ -66,8 +66,14 @@ void LogFolder::run()
         // flushes come after its commit's flush, not before it. A write of
         // the vault's own held open for longer (an import on the window's
         // thread, or one that waits for this fold) has the fold beside it.
+        // A sale the cashier is tendering has the file's flush to itself
+        // when it comes.
+        m_turn.waitWhileSaleDue([this] { return m_stopping.load(); });
+        m_foldsBegun.fetch_add(1);
         m_turn.waitWhileVaultWrites(kLongestWaitForTheVault);
+        m_writing.store(true);
         VaultCore::foldLogOf(path);
+        m_writing.store(false);
         hold.lock();
         m_folding = false;
         ++m_folds;
@@ -75,10 +81,26 @@ void LogFolder::run()
     }
 }
 
-void LogFolder::waitForFold()
+void LogFolder::waitForFoldBehindADueSale()
 {
     std::unique_lock<std::mutex> hold(m_lock);
     m_folded.wait(hold, [this] { return !m_asked && !m_folding; });
+}
+
+void LogFolder::waitForFold()
+{
+    const WriteTurn::VaultWaits waits(m_turn);
+    waitForFoldBehindADueSale();
+}
+
+bool LogFolder::folding() const
+{
+    return m_writing.load();
+}
+
+int LogFolder::foldsBegun() const
+{
+    return m_foldsBegun.load();
 }
 
 void LogFolder::stop()
@@ -92,6 +114,7 @@ void LogFolder::stop()
         ending = std::move(m_thread);
     }
     m_wake.notify_one();
+    m_turn.wake();
     if (ending.joinable()) ending.join();
     std::lock_guard<std::mutex> hold(m_lock);
     m_stopping = false;

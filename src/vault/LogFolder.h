@@ -5,7 +5,7 @@
 // leaves the log long tells the folder instead, and the folder's thread
 // folds what no reader still needs (a passive checkpoint, flushed as it
 // writes), once no write of the vault's own connection waits for the write
-// turn or holds it. A worker writing many transactions (a pull) waits for
+// turn or holds it, and no sale is due. A worker writing many transactions (a pull) waits for
 // the fold its last commit asked for before it takes the turn again, so the
 // fold catches up with the end of the log and the next transaction begins
 // the log anew: the log stays bounded however long the pull writes, and the
@@ -14,6 +14,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -40,9 +41,17 @@ public:
     void watch(sqlite3 *db, const QString &databasePath);
     // Asks for a fold of the log; one under way or asked for already counts.
     void request();
-    // Waits until no fold is asked for or under way (a worker, before it
-    // takes the write turn again).
+    // Waits until no fold is asked for or under way. The fold goes at once
+    // even while a sale is due: the vault's own thread (a snapshot, the
+    // close) waits here, and its sale cannot be stored before this ends.
     void waitForFold();
+    // The same for a worker before it takes the write turn again: a fold
+    // held back by a due sale is waited for until that sale is stored.
+    void waitForFoldBehindADueSale();
+    // Whether a fold is writing the file now, and how many folds have gone
+    // past their wait for a due sale since the process began.
+    bool folding() const;
+    int foldsBegun() const;
     // Ends the folder's thread after the fold under way, and lets no fold
     // begin until watch() names the file again (the vault closes).
     void stop();
@@ -60,7 +69,9 @@ private:
     QString m_path;      // under m_lock; empty once stopped
     bool m_asked = false; // under m_lock
     bool m_folding = false; // under m_lock
-    bool m_stopping = false;
+    std::atomic_bool m_stopping{false};
+    std::atomic_bool m_writing{false}; // the fold under way has begun writing
+    std::atomic_int m_foldsBegun{0};
     int m_folds = 0;
     std::thread m_thread;
 };

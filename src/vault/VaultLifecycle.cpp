@@ -762,6 +762,9 @@ SqlStatement &VaultCore::preparedStatement(const QString &sql)
 
 void VaultCore::close()
 {
+    // A sale marked due on this thread is not stored before the close: the
+    // workers and the fold waited for here do not stand back for it.
+    const WriteTurn::VaultWaits waits(vaultWriteTurn(*this));
     // A snapshot still being copied finishes first (it takes the lock to
     // put itself in place), and so does a fold of the log.
     joinIdleSnapshot();

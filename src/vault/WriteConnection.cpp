@@ -40,6 +40,7 @@ void WriteTurn::lock()
 void WriteTurn::unlock()
 {
     const bool vaults = m_vaultHolds.exchange(false);
+    if (!vaults) m_workerHolds.store(false);
     m_turn.unlock();
     if (!vaults) return;
     {
@@ -55,15 +56,90 @@ void WriteTurn::waitWhileVaultWrites(std::chrono::milliseconds most)
     m_noneWaiting.wait_for(gate, most, [this] { return !vaultWriting(); });
 }
 
+namespace {
+
+std::int64_t steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+std::chrono::steady_clock::time_point steadyAt(std::int64_t ms)
+{
+    return std::chrono::steady_clock::time_point(std::chrono::milliseconds(ms));
+}
+
+} // namespace
+
 void WriteTurn::lockBehindTheVault()
 {
-    {
-        std::unique_lock<std::mutex> gate(m_gate);
-        m_noneWaiting.wait(gate, [this] { return m_waiting.load() == 0; });
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> gate(m_gate);
+            for (;;) {
+                if (m_waiting.load() > 0) m_noneWaiting.wait(gate);
+                else if (saleDue()) m_noneWaiting.wait_until(gate, steadyAt(m_dueUntilMs.load()));
+                else break;
+            }
+        }
+        // A write of the vault's own that begins waiting from here on waits for
+        // this worker's one transaction at most.
+        m_turn.lock();
+        // A sale that came due meanwhile goes first all the same.
+        if (!saleDue()) break;
+        m_turn.unlock();
     }
-    // A write of the vault's own that begins waiting from here on waits for
-    // this worker's one transaction at most.
-    m_turn.lock();
+    m_workerHolds.store(true);
+    m_workerTurns.fetch_add(1);
+}
+
+WriteTurn::SaleDue::SaleDue(WriteTurn &turn, std::chrono::milliseconds longest) : m_turn(turn)
+{
+    std::lock_guard<std::mutex> gate(m_turn.m_gate);
+    const std::int64_t until = steadyMs() + longest.count();
+    // The first mark sets its own end; one beside it can only push it on.
+    if (m_turn.m_salesDue.fetch_add(1) == 0 || until > m_turn.m_dueUntilMs.load()) m_turn.m_dueUntilMs.store(until);
+}
+
+WriteTurn::SaleDue::~SaleDue()
+{
+    {
+        std::lock_guard<std::mutex> gate(m_turn.m_gate);
+        m_turn.m_salesDue.fetch_sub(1);
+    }
+    m_turn.m_noneWaiting.notify_all();
+}
+
+WriteTurn::VaultWaits::VaultWaits(WriteTurn &turn) : m_turn(turn)
+{
+    m_turn.m_vaultWaits.fetch_add(1);
+    m_turn.wake();
+}
+
+WriteTurn::VaultWaits::~VaultWaits()
+{
+    m_turn.m_vaultWaits.fetch_sub(1);
+}
+
+bool WriteTurn::saleDue() const
+{
+    return m_salesDue.load() > 0 && m_vaultWaits.load() == 0 && steadyMs() < m_dueUntilMs.load();
+}
+
+void WriteTurn::waitWhileSaleDue(const std::function<bool()> &givesUp)
+{
+    std::unique_lock<std::mutex> gate(m_gate);
+    while (saleDue() && !givesUp())
+        m_noneWaiting.wait_until(gate, steadyAt(m_dueUntilMs.load()));
+}
+
+void WriteTurn::wake()
+{
+    {
+        // As in ~Waiting: a thread about to sleep on the gate cannot miss it.
+        std::lock_guard<std::mutex> gate(m_gate);
+    }
+    m_noneWaiting.notify_all();
 }
 
 WriteTurn &vaultWriteTurn(const VaultCore &core)
@@ -123,7 +199,7 @@ void WriteConnection::takeTurn()
     if (m_turn) return;
     // The log this worker's last transactions left is folded first: the
     // fold then reaches the log's end, and this transaction begins it anew.
-    vaultLogFolder(m_vault).waitForFold();
+    vaultLogFolder(m_vault).waitForFoldBehindADueSale();
     vaultWriteTurn(m_vault).lockBehindTheVault();
     m_turn = true;
 }

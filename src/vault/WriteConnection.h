@@ -20,7 +20,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 namespace solvanta {
@@ -47,7 +49,7 @@ public:
     bool try_lock() { return m_turn.try_lock(); }
     void unlock();
     // A worker's: waits while a write of the vault's own connection waits
-    // for the turn, then for the turn itself.
+    // for the turn or a sale is due (SaleDue below), then for the turn itself.
     void lockBehindTheVault();
     // Whether a write of the vault's own connection waits for the turn now.
     bool vaultWaiting() const { return m_waiting.load() > 0; }
@@ -59,6 +61,51 @@ public:
     // goes on.
     void waitWhileVaultWrites(std::chrono::milliseconds most);
 
+    // A sale the cashier is tendering: from the moment its payment opens
+    // until it is stored (or given up), a worker ends its transaction at its
+    // next batch and takes the turn again only afterwards, and no fold of
+    // the log begins; so by the time the cashier has taken the money, the
+    // file's writer lock and its flush are free for the sale. A mark a fault
+    // left set ends by itself after `longest`, so no worker is held for ever.
+    class SaleDue {
+    public:
+        explicit SaleDue(WriteTurn &turn, std::chrono::milliseconds longest = kLongestSaleDue);
+        ~SaleDue();
+        SaleDue(const SaleDue &) = delete;
+        SaleDue &operator=(const SaleDue &) = delete;
+
+    private:
+        WriteTurn &m_turn;
+    };
+    // Longer than a cashier takes over a payment, an M-Pesa prompt included.
+    static constexpr std::chrono::milliseconds kLongestSaleDue{3 * 60 * 1000};
+    // While the vault's own thread waits for a worker or a fold (it joins a
+    // worker's thread, waits for the fold, closes), no sale it marked can be
+    // stored: the marks are set aside meanwhile, so that wait never waits
+    // for them to run out.
+    class VaultWaits {
+    public:
+        explicit VaultWaits(WriteTurn &turn);
+        ~VaultWaits();
+        VaultWaits(const VaultWaits &) = delete;
+        VaultWaits &operator=(const VaultWaits &) = delete;
+
+    private:
+        WriteTurn &m_turn;
+    };
+    // Whether a sale is due now (a mark set, not past its longest, and not
+    // set aside).
+    bool saleDue() const;
+    // Waits while a sale is due, or until `givesUp` says so (looked at
+    // again whenever wake() is called).
+    void waitWhileSaleDue(const std::function<bool()> &givesUp);
+    // Has the waits above look again at what they wait for.
+    void wake();
+    // Whether a worker holds the turn now, and how many times workers have
+    // taken it since the process began.
+    bool workerHolds() const { return m_workerHolds.load(); }
+    int workerTurnsTaken() const { return m_workerTurns.load(); }
+
 private:
     struct Waiting {
         explicit Waiting(WriteTurn &turn);
@@ -68,6 +115,11 @@ private:
     std::timed_mutex m_turn;
     std::atomic<int> m_waiting{0};
     std::atomic<bool> m_vaultHolds{false}; // taken by lock() or try_lock_for()
+    std::atomic<bool> m_workerHolds{false}; // taken by lockBehindTheVault()
+    std::atomic<int> m_workerTurns{0};
+    std::atomic<int> m_salesDue{0};           // marks set, under m_gate
+    std::atomic<int> m_vaultWaits{0};
+    std::atomic<std::int64_t> m_dueUntilMs{0}; // steady clock; under m_gate
     std::mutex m_gate;
     std::condition_variable m_noneWaiting;
 };

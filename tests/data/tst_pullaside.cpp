@@ -135,6 +135,17 @@ InventoryItem storedProduct(int i, double price)
     return item;
 }
 
+// The till's one product, ten in stock, sold beside a page.
+InventoryItem tillLamp()
+{
+    InventoryItem lamp = storedProduct(90000, 500);
+    lamp.id = QStringLiteral("p-lamp");
+    lamp.stock_qty = 10;
+    lamp.tax_rate = 0;
+    lamp.is_taxable = false;
+    return lamp;
+}
+
 struct Landed {
     bool done = false;
     bool applied = false;
@@ -173,6 +184,12 @@ bool openVault(FreshVault<VaultDatabase> &fresh)
     // A desk that has shown its catalogue keeps a copy in step with its writes.
     fresh->listInventoryItems(kTenant, false);
     return true;
+}
+
+// The same, with the till's product stored.
+bool openVaultSelling(FreshVault<VaultDatabase> &fresh, const InventoryItem &product)
+{
+    return openVault(fresh) && fresh->saveInventoryItem(product, false);
 }
 
 } // namespace
@@ -688,13 +705,8 @@ private slots:
     void writtenAsideWhileTheTillSells()
     {
         FreshVault<VaultDatabase> fresh;
-        QVERIFY(openVault(fresh));
-        InventoryItem lamp = storedProduct(90000, 500);
-        lamp.id = QStringLiteral("p-lamp");
-        lamp.stock_qty = 10;
-        lamp.tax_rate = 0;
-        lamp.is_taxable = false;
-        QVERIFY(fresh->saveInventoryItem(lamp, false));
+        const InventoryItem lamp = tillLamp();
+        QVERIFY(openVaultSelling(fresh, lamp));
         SyncApply *apply = SyncApply::of(*fresh.get());
         QVERIFY(apply);
 
@@ -740,6 +752,51 @@ private slots:
         for (const InventoryItem &item : fresh->listInventoryItems(kTenant, false))
             if (item.id == QLatin1String("p-lamp")) stock = item.stock_qty;
         QCOMPARE(stock, 9.0);
+    }
+
+    // A sale the cashier has begun tendering ends the page's transaction at
+    // its next batch, however long the writer may write at a time, before
+    // the sale comes to the vault at all; the writer takes the turn again
+    // only once the sale is stored, and the page then lands whole.
+    void aDueSaleEndsThePagesTransaction()
+    {
+        FreshVault<VaultDatabase> fresh;
+        const InventoryItem lamp = tillLamp();
+        QVERIFY(openVaultSelling(fresh, lamp));
+        SyncApply *apply = SyncApply::of(*fresh.get());
+        QVERIFY(apply);
+        apply->setBatchWritingMs(10 * 60 * 1000);
+        const int pageRows = 6000;
+        WriteTurn &turn = vaultWriteTurn(*fresh.get());
+        Landed landed;
+        apply->applyPulledChangesLater(kTenant, everyTable(pageRows), kCursor, into(&landed));
+        QVERIFY(QTest::qWaitFor([&] { return turn.workerHolds() || landed.done; }, 120000));
+        QVERIFY2(!landed.done, "the page landed before its transaction was seen open");
+        {
+            const WriteTurn::SaleDue due(turn);
+            QVERIFY(QTest::qWaitFor([&] { return !turn.workerHolds(); }, 120000));
+            // Ended at a batch, not at the page's end.
+            SqliteProbe file(fresh->databasePath());
+            const int written = file.column(QStringLiteral(
+                                                "SELECT (SELECT count(*) FROM inventory_items WHERE id <> 'p-lamp') + "
+                                                "(SELECT count(*) FROM journal_entries) + (SELECT count(*) FROM vendors) + "
+                                                "(SELECT count(*) FROM ledger_accounts WHERE id LIKE 'la-%');"))
+                                    .value(0)
+                                    .toInt();
+            QVERIFY2(written > 0 && written < 4 * pageRows, qPrintable(QStringLiteral("%1 rows in the file").arg(written)));
+            const int turns = turn.workerTurnsTaken();
+            QTest::qWait(200); // the cashier counts the change
+            QCOMPARE(turn.workerTurnsTaken(), turns);
+            QVERIFY(!landed.done);
+            QString saleError;
+            QVERIFY2(sellOne(*fresh.get(), lamp, &saleError), qPrintable(saleError));
+            QCOMPARE(turn.workerTurnsTaken(), turns);
+        }
+        QVERIFY(QTest::qWaitFor([&] { return landed.done; }, 240000));
+        QVERIFY2(landed.applied, qPrintable(landed.error));
+        QCOMPARE(everyTableCounts(*fresh.get()), (QList<int>{pageRows + 1, pageRows, pageRows, pageRows}));
+        QCOMPARE(fresh->readSecureValue(kCursorKey), kCursor);
+        QCOMPARE(int(fresh->listDocuments(kTenant, QStringLiteral("receipt")).size()), 1);
     }
 
     // While a large page is read the event loop goes on: a timer fires

@@ -69,6 +69,9 @@ public:
             m_release.get_future().wait();
             m_turn.unlock();
         });
+        // This thread waits for a worker: a sale it marked due does not
+        // hold that worker back meanwhile.
+        const WriteTurn::VaultWaits waits(m_turn);
         held.wait();
     }
     ~HeldWriteTurn()

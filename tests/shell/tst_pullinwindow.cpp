@@ -9,7 +9,9 @@
 // the catalogue lands whole with the loaf's stock as sold. So too when the
 // writer is let write for minutes on end in one transaction, a large flush
 // at its commit: a sale waiting for the vault ends the writer's transaction
-// at its next batch.
+// at its next batch. And when the cashier takes a while over each payment:
+// once its dialog is open the writer's transaction has ended, and neither
+// the writer nor a fold of the log takes the file again before the sale.
 #include "../pages/TillPageFixture.h"
 #include "FreshVault.h"
 #include "SqliteProbe.h"
@@ -28,6 +30,8 @@
 #include "services/cloud/SyncEngine.h"
 #include "shell/mainwindow/MainWindow.h"
 #include "shell/mainwindow/ShellServices.h"
+#include "vault/LogFolder.h"
+#include "vault/WriteConnection.h"
 
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
@@ -35,6 +39,7 @@
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
 
@@ -175,13 +180,16 @@ private slots:
     void salesGoOnWhileAPullIsWritten_data()
     {
         QTest::addColumn<bool>("longTransactions");
-        QTest::addRow("at the writer's own pace") << false;
-        QTest::addRow("the writer given minutes a transaction") << true;
+        QTest::addColumn<bool>("tendering"); // the cashier looks at the way before taking the money
+        QTest::addRow("at the writer's own pace") << false << false;
+        QTest::addRow("the writer given minutes a transaction") << true << false;
+        QTest::addRow("the writer given minutes a transaction, the cashier tendering") << true << true;
     }
 
     void salesGoOnWhileAPullIsWritten()
     {
         QFETCH(bool, longTransactions);
+        QFETCH(bool, tendering);
         if (longTransactions) {
             SyncApply *apply = SyncApply::of(*vault());
             QVERIFY(apply);
@@ -204,7 +212,29 @@ private slots:
         // The cashier's answers: cash tendered exactly, or the customer's
         // phone and the code from the SMS.
         QString code;
-        m_questions.dialogs = [&code](QDialog *d) {
+        QStringList problems;
+        int tendered = 0;
+        // With the payment open, the writer's transaction ends at its next
+        // batch; while the cashier counts the money no writer takes the turn
+        // again and no fold writes the file.
+        const WriteTurn &turn = vaultWriteTurn(*vault());
+        const LogFolder &folder = vaultLogFolder(*vault());
+        const auto wayIsClear = [&] { return !turn.workerHolds() && !folder.folding(); };
+        const auto lookAtTheWay = [&] {
+            // A fold already on its way may end; none begins once the payment is open.
+            const int folds = folder.foldsBegun();
+            if (!QTest::qWaitFor(wayIsClear, 120000)) {
+                problems << QStringLiteral("a writer kept the file with sale %1's payment open").arg(tendered + 1);
+                return;
+            }
+            const int turns = turn.workerTurnsTaken();
+            QTest::qWait(20);
+            if (!wayIsClear() || turn.workerTurnsTaken() != turns || folder.foldsBegun() != folds)
+                problems << QStringLiteral("a writer took the file while sale %1 was tendered").arg(tendered + 1);
+            ++tendered;
+        };
+        m_questions.dialogs = [&, tendering](QDialog *d) {
+            if (tendering) lookAtTheWay();
             if (auto *field = d->findChild<QDoubleSpinBox *>(QStringLiteral("CashTenderedField"))) {
                 field->setValue(1000);
                 for (QPushButton *b : d->findChildren<QPushButton *>())
@@ -227,15 +257,17 @@ private slots:
         int refused = 0;
         int midPage = 0; // rung while some of the page, not all, was in the file
         QStringList codes;
-        QStringList problems;
         double latestMs = 0;
         QElapsedTimer clock;
         qint64 due = 0;
         bool pulling = false;
+        bool ringing = false; // a sale under way: the cashier rings no other meanwhile
         QTimer cashier;
         cashier.setInterval(5);
         connect(&cashier, &QTimer::timeout, this, [&] {
-            if (!pulling || refused > 0 || clock.elapsed() < due) return;
+            if (!pulling || ringing || refused > 0 || clock.elapsed() < due) return;
+            ringing = true;
+            const auto rang = qScopeGuard([&] { ringing = false; });
             latestMs = std::max(latestMs, double(clock.elapsed() - due));
             due += kSaleEveryMs;
             const int inFile = pulledInFile();
@@ -279,6 +311,7 @@ private slots:
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
         QCOMPARE(refused, 0);
         QVERIFY2(midPage > 0, qPrintable(QStringLiteral("%1 sales, none while the page was written").arg(rung)));
+        if (tendering) QCOMPARE(tendered, rung);
         QCOMPARE(engine()->state(), SyncEngine::Synced);
         // Every sale stored once, each M-Pesa sale with the code it was paid by.
         const std::vector<FinancialDocument> receipts =

@@ -2,7 +2,10 @@
 // by the commit of the vault's own connection: a worker writing transaction
 // after transaction (a pull) beside the vault's own small writes (sales)
 // leaves the log bounded, every sale is stored once and none is refused, and
-// no fold begins while a write of the vault's own connection is open.
+// no fold begins while a write of the vault's own connection is open. While
+// a sale is due (the cashier tendering it) the worker takes no turn and no
+// fold begins, until the sale is stored or its mark runs out; the vault's
+// own wait for a fold never waits for that sale.
 #include "FreshVault.h"
 #include "SqliteProbe.h"
 
@@ -13,9 +16,11 @@
 #include "vault/WriteScope.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 #include <sqlite3.h>
@@ -54,6 +59,11 @@ private slots:
     void aLongWriterLeavesTheLogBounded();
     void theVaultsOwnLargeCommitIsFoldedBesideIt();
     void noFoldWhileTheVaultWrites();
+    void aDueSaleHasTheFileToItself_data();
+    void aDueSaleHasTheFileToItself();
+    void theVaultsOwnWaitForAFoldGoesBeforeADueSale();
+    void aWorkerTakesTheTurnOnlyOnceTheSaleIsDone_data();
+    void aWorkerTakesTheTurnOnlyOnceTheSaleIsDone();
 
 private:
     FreshVault<VaultCore> *m_fresh = nullptr;
@@ -198,6 +208,154 @@ void TestLogFold::noFoldWhileTheVaultWrites()
         QVERIFY(scope.commit());
     }
     QTRY_VERIFY_WITH_TIMEOUT(folder.foldsRun() > before, 20000);
+}
+
+void TestLogFold::aDueSaleHasTheFileToItself_data()
+{
+    QTest::addColumn<int>("rowsEach");
+    QTest::addColumn<bool>("leftSet");
+    // Long transactions each ask for a fold; short ones leave the log short.
+    QTest::addRow("the sale stored") << 2 * LogFolder::kFramesBeforeFold << false;
+    QTest::addRow("a mark a fault left set") << 2 * LogFolder::kFramesBeforeFold << true;
+}
+
+// A worker writing transaction after transaction, and a sale coming due
+// beside it.
+void TestLogFold::aDueSaleHasTheFileToItself()
+{
+    QFETCH(int, rowsEach);
+    QFETCH(bool, leftSet);
+    WriteTurn &turn = vaultWriteTurn(v());
+    LogFolder &folder = vaultLogFolder(v());
+    std::atomic<int> written{0};
+    std::atomic_bool failed{false};
+    std::atomic_bool stop{false};
+    std::thread worker([&] {
+        WriteConnection writer(v());
+        if (!writer.isOpen()) failed = true;
+        while (!failed.load() && !stop.load()) {
+            writer.takeTurn();
+            {
+                ReadConnection::OnThisThread writingThere(writer);
+                WriteScope scope(v());
+                if (!scope.began() || !insertBlobs(scope, rowsEach) || !scope.commit()) failed = true;
+            }
+            writer.releaseTurn();
+            written.fetch_add(1);
+        }
+    });
+    const auto ends = qScopeGuard([&] {
+        stop = true;
+        worker.join();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(written.load() >= 2 || failed.load(), 60000);
+    QVERIFY(!failed.load());
+    if (leftSet) {
+        // Never cleared: it runs out, and the worker and the folds go on.
+        const auto due = std::make_unique<WriteTurn::SaleDue>(turn, std::chrono::milliseconds(300));
+        const int from = written.load();
+        const int folds = folder.foldsRun();
+        QTRY_VERIFY_WITH_TIMEOUT(written.load() >= from + 3 && folder.foldsRun() > folds, 60000);
+        QVERIFY(!turn.saleDue());
+        QVERIFY(!failed.load());
+        return;
+    }
+    int turns = 0;
+    int folds = 0;
+    {
+        const WriteTurn::SaleDue due(turn);
+        QVERIFY(turn.saleDue());
+        // A fold already on its way may end; none begins from here.
+        const int begun = folder.foldsBegun();
+        // The worker's transaction under way ends; no other begins, nor a fold.
+        QTRY_VERIFY_WITH_TIMEOUT(!turn.workerHolds() && !folder.folding(), 60000);
+        turns = turn.workerTurnsTaken();
+        folds = folder.foldsRun();
+        QTest::qWait(300); // the cashier counts the change
+        WriteScope sale(v());
+        QVERIFY(sale.began());
+        QVERIFY(execSql(sale.connection(), "INSERT INTO sold(n) VALUES(1);"));
+        QVERIFY(sale.commit());
+        QCOMPARE(turn.workerTurnsTaken(), turns);
+        QCOMPARE(folder.foldsRun(), folds);
+        QCOMPARE(folder.foldsBegun(), begun);
+        QVERIFY(!turn.workerHolds());
+        QVERIFY(!folder.folding());
+    }
+    // Stored: the worker goes on, and so does any fold its commits asked for.
+    const int from = written.load();
+    const bool asksForFolds = rowsEach >= LogFolder::kFramesBeforeFold;
+    QTRY_VERIFY_WITH_TIMEOUT(written.load() >= from + 2 && (!asksForFolds || folder.foldsRun() > folds), 60000);
+    QVERIFY(turn.workerTurnsTaken() > turns);
+    QVERIFY(!failed.load());
+    SqliteProbe probe(v().databasePath());
+    QCOMPARE(probe.count("SELECT COUNT(*) FROM sold;"), 1);
+}
+
+// A snapshot or the close waits for the fold on the vault's own thread, the
+// thread that stores the due sale: the fold goes at once for it, rather than
+// wait for the mark to run out.
+void TestLogFold::theVaultsOwnWaitForAFoldGoesBeforeADueSale()
+{
+    WriteTurn &turn = vaultWriteTurn(v());
+    LogFolder &folder = vaultLogFolder(v());
+    const int before = folder.foldsRun();
+    const WriteTurn::SaleDue due(turn);
+    {
+        WriteScope scope(v());
+        QVERIFY(scope.began());
+        QVERIFY(insertBlobs(scope, 2 * LogFolder::kFramesBeforeFold));
+        QVERIFY(scope.commit());
+    }
+    v().waitForLogFold();
+    QVERIFY(folder.foldsRun() > before);
+    QVERIFY(turn.saleDue());
+    v().close();
+    QCOMPARE(logBytes(), 0);
+    QVERIFY(turn.saleDue());
+}
+
+void TestLogFold::aWorkerTakesTheTurnOnlyOnceTheSaleIsDone_data()
+{
+    QTest::addColumn<bool>("leftSet");
+    QTest::addRow("the sale stored") << false;
+    QTest::addRow("a mark a fault left set") << true;
+}
+
+// The turn itself, whatever the log holds: a worker asking for it while a
+// sale is due gets it once the sale is done, or once the mark runs out.
+void TestLogFold::aWorkerTakesTheTurnOnlyOnceTheSaleIsDone()
+{
+    QFETCH(bool, leftSet);
+    WriteTurn &turn = vaultWriteTurn(v());
+    auto due = std::make_unique<WriteTurn::SaleDue>(turn, leftSet ? std::chrono::milliseconds(300)
+                                                                  : WriteTurn::kLongestSaleDue);
+    std::atomic_bool taken{false};
+    std::atomic_bool letGo{false};
+    std::thread worker([&] {
+        turn.lockBehindTheVault();
+        taken = true;
+        while (!letGo.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        turn.unlock();
+    });
+    const auto ends = qScopeGuard([&] {
+        letGo = true;
+        worker.join();
+    });
+    if (!leftSet) {
+        QTest::qWait(200); // the cashier counts the change
+        QVERIFY(!taken.load());
+        WriteScope sale(v());
+        QVERIFY(sale.began());
+        QVERIFY(execSql(sale.connection(), "INSERT INTO sold(n) VALUES(1);"));
+        QVERIFY(sale.commit());
+        QVERIFY(!taken.load());
+        due.reset();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(taken.load(), 60000);
+    QVERIFY(turn.workerHolds());
+    QVERIFY(!turn.saleDue());
 }
 
 QTEST_GUILESS_MAIN(TestLogFold)

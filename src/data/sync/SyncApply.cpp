@@ -425,7 +425,8 @@ struct PullRun {
     // The vault's write turn when the page is written beside the till: a
     // write of the vault's own connection (a sale) waiting for it ends this
     // transaction at the next batch, so the sale waits for one batch and
-    // its commit, not for the rest of the time.
+    // its commit, not for the rest of the time. So does a sale the cashier
+    // has begun tendering, before it comes to the vault at all.
     const WriteTurn *yieldsTo = nullptr;
 
     // Whether the page can go on: nothing failed and nobody asked it to stop.
@@ -438,7 +439,8 @@ struct PullRun {
     // some rows at least, so a page of any size lands.
     bool spent() const
     {
-        return wrote && ((budgetMs >= 0 && writing.elapsed() >= budgetMs) || (yieldsTo && yieldsTo->vaultWaiting()));
+        return wrote && ((budgetMs >= 0 && writing.elapsed() >= budgetMs) ||
+                         (yieldsTo && (yieldsTo->vaultWaiting() || yieldsTo->saleDue())));
     }
 
     void note(const PulledKind &kind, const QString &id, const QString &why)
@@ -918,6 +920,7 @@ SyncApply::~SyncApply()
         appliers().remove(&m_core);
     }
     m_stopReading.store(true);
+    const WriteTurn::VaultWaits waits(vaultWriteTurn(m_core));
     if (m_reading.joinable()) m_reading.join();
     for (std::thread &ended : m_endedReaders) ended.join();
 }
@@ -1210,10 +1213,14 @@ void SyncApply::finishFrontPage(Waiting waiting)
     // A worker that handed its page over is done with it; the end of its
     // thread (letting go of what it held) is not waited for on this thread.
     if (m_reading.joinable()) {
-        if (waiting == Waiting::HandedOver)
+        if (waiting == Waiting::HandedOver) {
             m_endedReaders.push_back(std::move(m_reading));
-        else
+        } else {
+            // This thread stores the sale a cashier may have marked due:
+            // the worker does not stand back for it meanwhile.
+            const WriteTurn::VaultWaits waits(vaultWriteTurn(m_core));
             m_reading.join();
+        }
     }
     const std::shared_ptr<PulledPage> page = m_pages.front();
     m_pages.pop_front();

@@ -11,6 +11,7 @@
 #include "records/StaffRecords.h"
 #include "platform/access/RoleTemplates.h"
 #include "vault/TillHold.h"
+#include "vault/WriteConnection.h"
 #include "services/hardware/DeviceUris.h"
 #include "services/hardware/HardwareManager.h"
 #include "services/hardware/PrinterResolution.h"
@@ -37,6 +38,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <optional>
 
 namespace solvanta {
 
@@ -168,6 +170,10 @@ void PosPage::completeCheckout(bool printOrPdfAfter, const QString &confirmedPay
         return;
     }
     if (restoreHoldsTheTill()) return;
+    // From here until the sale is stored (or the cashier gives it up) the
+    // vault's background writers stand back, so the sale's commit waits for
+    // no other commit or fold once the customer has paid.
+    std::optional<WriteTurn::SaleDue> tendering(std::in_place, vaultWriteTurn(*m_vault));
     // 3: the figures of this checkout.
     int pointsRedeemed = 0;
     const double loyalty = loyaltyRedemption(&pointsRedeemed);
@@ -412,7 +418,9 @@ void PosPage::completeCheckout(bool printOrPdfAfter, const QString &confirmedPay
 
     // 9: the posting, with the wallet and the voucher in the same transaction.
     QString error;
-    if (!m_vault->completeTillSale(doc, lines, draws, &error)) {
+    const bool stored = m_vault->completeTillSale(doc, lines, draws, &error);
+    tendering.reset();
+    if (!stored) {
         QString text = error.isEmpty() ? QStringLiteral("Please try again.") : error + QStringLiteral(" Please try again.");
         if (!m_confirmedPayment.isEmpty()) {
             text += QStringLiteral("\nThe customer's payment (%1) stays with this cart: Complete Sale stores the sale "

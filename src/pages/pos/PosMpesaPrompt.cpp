@@ -9,6 +9,7 @@
 #include "services/payments/IntegrationGateway.h"
 #include "uikit/FlowQuestions.h"
 #include "uikit/SharedWidgets.h"
+#include "vault/WriteConnection.h"
 
 #include <QLineEdit>
 
@@ -127,6 +128,9 @@ void PosPage::promptMpesaAndCheckout()
     }
     selectPaymentMethod(QStringLiteral("M-Pesa"));
     m_pendingOverrides.clear();
+    // The sale is due from the prompt on: the vault's background writers
+    // stand back until it is stored.
+    const WriteTurn::SaleDue tendering(vaultWriteTurn(*m_vault));
     const double due = amountDue();
     QString reference, phone;
     bool typedCode = false;
