@@ -238,21 +238,23 @@ private slots:
         QTest::addColumn<bool>("storedFirst");
         QTest::addColumn<QJsonObject>("first");
         QTest::addColumn<QJsonObject>("second");
+        QTest::addColumn<QString>("schema"); // more of the file's schema, in both vaults
 
         // 300 rows: a statement of 256 and a shorter one.
         QTest::newRow("new catalogue, then its stock counted again")
-            << false << productsPage(products(0, 300, 4, 30)) << productsPage(products(0, 300, 9, 30));
+            << false << productsPage(products(0, 300, 4, 30)) << productsPage(products(0, 300, 9, 30)) << QString();
         QTest::newRow("over stored products: stock, cost, active, unchanged")
             << true
             << productsPage(QJsonArray{product(0, 5, 41), product(1, 12, 55), product(2, 12, 41, false),
                                        product(3, 12, 41, true, 60), product(5, 3, 41, true), product(40, 2, 10)})
             << productsPage(QJsonArray{product(2, 12, 41, true), product(3, 0, 0), product(40, 2, 10),
-                                       product(41, 0, 0)});
+                                       product(41, 0, 0)})
+            << QString();
         QTest::newRow("every table the pull writes")
             << true << withTheBooks(productsPage(products(0, 40, 2, 12)), 1)
-            << withTheBooks(productsPage(products(20, 40, 6, 13)), 2);
+            << withTheBooks(productsPage(products(20, 40, 6, 13)), 2) << QString();
         QTest::newRow("only the other tables") << true << withTheBooks(QJsonObject{}, 1)
-                                               << withTheBooks(QJsonObject{}, 2);
+                                               << withTheBooks(QJsonObject{}, 2) << QString();
         QJsonArray refused = products(0, 270, 1, 5);
         refused.insert(100, QJsonObject{{QStringLiteral("id"), QStringLiteral("bad")},
                                         {QStringLiteral("name"), QStringLiteral("Bad")},
@@ -261,25 +263,38 @@ private slots:
         twice.append(product(4, 11, 9));
         twice.append(product(30, 1, 1));
         QTest::newRow("a refused row, a row sent twice")
-            << true << productsPage(refused) << productsPage(twice);
+            << true << productsPage(refused) << productsPage(twice) << QString();
         QJsonArray bare;
         for (int i = 0; i < 30; ++i)
             bare.append(product(i, 0, i % 2 ? 0 : 5, i % 3 != 0));
         QTest::newRow("without stock or cost, then stocked")
-            << false << productsPage(bare) << productsPage(products(0, 30, 2, 4));
+            << false << productsPage(bare) << productsPage(products(0, 30, 2, 4)) << QString();
+        // A statement the table refuses part-way (a code used twice) is
+        // taken back whole, and its rows written again one by one.
+        QJsonArray clash = products(0, 300, 2, 8);
+        QJsonObject again = product(150, 6, 9);
+        again.insert(QStringLiteral("sku"), QStringLiteral("SKU-3"));
+        clash[150] = again;
+        clash[280] = again;
+        QTest::newRow("a statement refused part-way")
+            << false << productsPage(clash) << productsPage(products(0, 300, 5, 8))
+            << QStringLiteral("CREATE UNIQUE INDEX one_code ON inventory_items(sku);");
     }
     void landsAsThroughTheTriggers()
     {
         QFETCH(bool, storedFirst);
         QFETCH(QJsonObject, first);
         QFETCH(QJsonObject, second);
+        QFETCH(QString, schema);
         FreshVault<VaultDatabase> plain, triggered;
         QVERIFY(openShop(plain, storedFirst));
         QVERIFY(openShop(triggered, storedFirst));
-        {
-            SqliteProbe file(triggered->databasePath());
+        for (VaultDatabase *vault : {plain.get(), triggered.get()}) {
+            SqliteProbe file(vault->databasePath());
             QString error;
-            QVERIFY2(file.exec(QString::fromLatin1(kForeignTrigger), &error), qPrintable(error));
+            QVERIFY2(file.exec(schema + (vault == triggered.get() ? QString::fromLatin1(kForeignTrigger) : QString()),
+                               &error),
+                     qPrintable(error));
         }
 
         const QMap<QString, QStringList> plainBefore = everyRow(plain->databasePath());
@@ -327,6 +342,33 @@ private slots:
         QVERIFY(expected.contains(QStringLiteral("change_clock")));
         // The catalogue the till reads is the same.
         QCOMPARE(plain->listInventoryItems(kTenant, false).size(), triggered->listInventoryItems(kTenant, false).size());
+    }
+
+    // A page of a business not signed in on this desk: refused whole, as the
+    // triggers' business checks refuse it, nothing of it written.
+    void aPageOfAnotherBusinessLandsNowhere()
+    {
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY(openShop(fresh, false));
+        SyncApply *apply = SyncApply::of(*fresh.get());
+        QVERIFY(apply);
+        // Each transaction as short as it can be: the products' statements
+        // commit before the cursor's is written.
+        apply->setBatchWritingMs(0);
+        const QString other = QStringLiteral("another-business");
+        Landed landed;
+        apply->applyPulledChangesLater(other, productsPage(products(0, 600, 3, 4)), QStringLiteral("2030-01-01T00:00:00.000Z"),
+                                       [&landed](bool applied, const SyncPullOutcome &, const QString &error) {
+                                           landed.done = true;
+                                           landed.applied = applied;
+                                           landed.error = error;
+                                       });
+        QVERIFY(QTest::qWaitFor([&] { return landed.done; }, 60000));
+        QVERIFY(!landed.applied);
+        SqliteProbe file(fresh->databasePath());
+        QCOMPARE(file.count(QStringLiteral("SELECT count(*) FROM inventory_items;")), 0);
+        QCOMPARE(file.count(QStringLiteral("SELECT count(*) FROM stock_moves;")), 0);
+        QCOMPARE(file.count(QStringLiteral("SELECT count(*) FROM secure_kv WHERE k = 'last_sync_at:another-business';")), 0);
     }
 
     // Every trigger on every table the writer writes is one it does the work
