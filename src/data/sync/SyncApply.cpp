@@ -429,10 +429,6 @@ int nextStepWithRows(const PulledSource &page, PagePlace place)
     return place.kind;
 }
 
-} // namespace
-
-namespace {
-
 // The rows looked at together for ids another business holds, between two
 // looks at the time.
 constexpr qsizetype kRowsPerLook = 32;
