@@ -12,6 +12,7 @@
 #include "vault/WriteConnection.h"
 
 #include <QByteArray>
+#include <QDebug>
 #include <QJsonDocument>
 #include <QMetaObject>
 
@@ -280,7 +281,10 @@ bool WriteScope::commitOnWriter()
 {
     runBeforeCommit();
     // A connection without triggers: their work for what is not done yet.
-    if (!triggerless::settle(m_db)) return false;
+    if (QString why; !triggerless::settle(m_db, &why)) {
+        qWarning().noquote() << "A write was not committed:" << why;
+        return false;
+    }
     if (!run(m_db, "COMMIT;")) return false;
     m_done = true;
     openScope() = nullptr;
