@@ -177,14 +177,14 @@ struct Landed {
     QString error;
 };
 
-// Lands `page` through the worker, as a pull does; `movesWritten` counts the
-// statements in which the writer wrote moves itself.
-bool land(VaultDatabase &vault, const QJsonObject &page, const QString &cursor, Landed *landed)
+// Lands `page` of `tenant` through the worker, as a pull does.
+bool land(VaultDatabase &vault, const QJsonObject &page, const QString &cursor, Landed *landed,
+          const QString &tenant = kTenant)
 {
     SyncApply *apply = SyncApply::of(vault);
     if (!apply) return false;
     *landed = Landed{};
-    apply->applyPulledChangesLater(kTenant, page, cursor, [landed](bool applied, const SyncPullOutcome &outcome,
+    apply->applyPulledChangesLater(tenant, page, cursor, [landed](bool applied, const SyncPullOutcome &outcome,
                                                                    const QString &error) {
         landed->done = true;
         landed->applied = applied;
@@ -355,15 +355,9 @@ private slots:
         // Each transaction as short as it can be: the products' statements
         // commit before the cursor's is written.
         apply->setBatchWritingMs(0);
-        const QString other = QStringLiteral("another-business");
         Landed landed;
-        apply->applyPulledChangesLater(other, productsPage(products(0, 600, 3, 4)), QStringLiteral("2030-01-01T00:00:00.000Z"),
-                                       [&landed](bool applied, const SyncPullOutcome &, const QString &error) {
-                                           landed.done = true;
-                                           landed.applied = applied;
-                                           landed.error = error;
-                                       });
-        QVERIFY(QTest::qWaitFor([&] { return landed.done; }, 60000));
+        QVERIFY(land(*fresh.get(), productsPage(products(0, 600, 3, 4)), QStringLiteral("2030-01-01T00:00:00.000Z"),
+                     &landed, QStringLiteral("another-business")));
         QVERIFY(!landed.applied);
         SqliteProbe file(fresh->databasePath());
         QCOMPARE(file.count(QStringLiteral("SELECT count(*) FROM inventory_items;")), 0);
