@@ -194,15 +194,19 @@ QByteArrayView valueText(sqlite3_value *value)
 
 // The check the triggers call: 1 when the row's business may be written. With
 // a second argument of 1, a row of no business may be (taken over, removed).
+bool rowInBusiness(BusinessGuard &guard, QByteArrayView tenant, bool blankTaken)
+{
+    if (blankTaken && isBlank(tenant)) return true;
+    const bool allowed = guard.allows(tenant);
+    if (allowed) guard.noteHeld(tenant);
+    return allowed;
+}
+
 void inBusiness(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     auto *holder = static_cast<CheckHolder *>(sqlite3_user_data(ctx));
-    const QByteArrayView tenant = valueText(argv[0]);
     const bool blankTaken = argc > 1 && sqlite3_value_int(argv[1]) == 1;
-    if (blankTaken && isBlank(tenant)) return sqlite3_result_int(ctx, 1);
-    const bool allowed = holder->guard->allows(tenant);
-    if (allowed) holder->guard->noteHeld(tenant);
-    sqlite3_result_int(ctx, allowed ? 1 : 0);
+    sqlite3_result_int(ctx, rowInBusiness(*holder->guard, valueText(argv[0]), blankTaken) ? 1 : 0);
 }
 
 // The check of the settings table's triggers: 1 when the key may be written.
@@ -422,6 +426,11 @@ QString blankRefusalText()
     return QStringLiteral("No business is named for this; nothing was changed.");
 }
 
+bool rowMayBeWritten(const VaultCore &core, QByteArrayView tenantId, bool blankTaken)
+{
+    return rowInBusiness(*guardOf(core), tenantId, blankTaken);
+}
+
 bool inSignedInBusiness(const VaultCore &core, const QString &tenantId)
 {
     return guardOf(core)->allows(tenantId.toUtf8());
@@ -445,7 +454,7 @@ quint64 signInGeneration(const VaultCore &core)
     return guard->generation;
 }
 
-bool coverTables(VaultCore &core, sqlite3 *db, QString *error)
+bool coverTables(VaultCore &core, sqlite3 *db, QString *error, bool triggers)
 {
     if (!db) return false;
     std::shared_ptr<BusinessGuard> guard = guardOf(core);
@@ -465,14 +474,14 @@ bool coverTables(VaultCore &core, sqlite3 *db, QString *error)
         }
         // The same connections write the owners' change stamps, and the
         // stock moves of every change of a product's stock or cost.
-        if (!changestamps::attach(core, db, error) || !stockmoves::attach(db, error)) return false;
+        if (!changestamps::attach(core, db, error) || !stockmoves::attach(db, error, triggers)) return false;
         Registry &r = registry();
         std::unique_lock<std::shared_mutex> hold(r.lock);
         r.connections[db] = Connection{guard, -1};
     }
 
     std::vector<QByteArray> tables;
-    {
+    if (triggers) {
         SqlStatement q(db, "SELECT m.name FROM main.sqlite_master m WHERE m.type = 'table' AND m.name NOT LIKE "
                            "'sqlite_%' AND EXISTS (SELECT 1 FROM pragma_table_info(m.name) p WHERE p.name = "
                            "'tenant_id') AND NOT EXISTS (SELECT 1 FROM temp.sqlite_master t WHERE t.type = "
@@ -513,7 +522,7 @@ bool coverTables(VaultCore &core, sqlite3 *db, QString *error)
         "main.secure_kv "
         "WHEN NOT solvanta_key_in_business(OLD.k) BEGIN " +
         other + " END;";
-    if (!execSql(db, keys.constData(), error)) return false;
+    if (triggers && !execSql(db, keys.constData(), error)) return false;
     readSignIn(core, *guard);
     followOtherWriters(db, *guard);
     return true;

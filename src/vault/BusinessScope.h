@@ -60,6 +60,10 @@ QString blankRefusalText();
 // one (the default business while none is) or one an AnotherBusiness holds;
 // never a blank id. Anything while the vault is closed.
 bool inSignedInBusiness(const VaultCore &core, const QString &tenantId);
+// The check each row's business meets on a connection of the vault: as
+// inSignedInBusiness, and with `blankTaken` a row of no business passes too
+// (an older build's row may be taken over or removed).
+bool rowMayBeWritten(const VaultCore &core, QByteArrayView tenantId, bool blankTaken = false);
 // Empty when an operation may act on the business; otherwise its refusal
 // (blankRefusalText or refusalText).
 QString businessRefusal(const VaultCore &core, const QString &tenantId);
@@ -75,8 +79,9 @@ quint64 signInGeneration(const VaultCore &core);
 // change stamps (once), and the triggers of every table with a tenant column
 // that has none yet; then the signed-in business and the businesses the
 // vault holds are read. Run after the schema is made and after a table is
-// made later on.
-bool coverTables(VaultCore &core, sqlite3 *db, QString *error = nullptr);
+// made later on. Without `triggers` (a connection whose writer does the
+// triggers' work itself) the functions and the reading, but no trigger.
+bool coverTables(VaultCore &core, sqlite3 *db, QString *error = nullptr, bool triggers = true);
 // Reads the signed-in business again (after a session key was written, or a
 // scope that wrote one rolled back).
 void followSignIn(VaultCore &core);

@@ -18,9 +18,36 @@ std::atomic_bool g_refuseUnexplained{false};
 
 constexpr char kReasonFunction[] = "solvanta_stock_reason";
 
+} // namespace
+
+bool reasonOfWrite(int event, WriteReason *out)
+{
+    const Reason *r = t_reason;
+    if (r && event == 0 && r->newIsOpening) r = nullptr;
+    if (r) {
+        *out = {r->kind, r->record, r->counterAccount, r->variant, r->counterValue};
+        return true;
+    }
+    // No reason names a part: the counter-account takes the whole move. A
+    // product created with stock and no other reason is the stock the shop
+    // starts with; a product removed takes its stock with it.
+    *out = WriteReason{};
+    if (event == 0) {
+        out->kind = QLatin1String(kind::kOpening);
+        out->counterAccount = QLatin1String(kOpeningEquityAccountCode);
+        return true;
+    }
+    if (event == 1 && g_refuseUnexplained.load(std::memory_order_relaxed)) return false;
+    out->kind = QLatin1String(event == 2 ? kind::kRemoved : kind::kUnexplained);
+    return true;
+}
+
+namespace {
+
 // solvanta_stock_reason(field, event): the reason's kind (0), record (1),
-// counter-account (2) or variant (3) of the move a trigger writes; event 0
-// is a product created, 1 a product changed, 2 a product removed.
+// counter-account (2), variant (3) or counter value (4) of the move a
+// trigger writes; event 0 is a product created, 1 a product changed, 2 a
+// product removed.
 void reasonOf(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     const int field = sqlite3_value_int(argv[0]);
@@ -29,41 +56,29 @@ void reasonOf(sqlite3_context *ctx, int, sqlite3_value **argv)
         const QByteArray utf8 = value.toUtf8();
         sqlite3_result_text(ctx, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
     };
-    const Reason *r = t_reason;
-    if (r && event == 0 && r->newIsOpening) r = nullptr;
-    if (r) {
-        switch (field) {
-        case 0: return text(r->kind);
-        case 1: return text(r->record);
-        case 2: return text(r->counterAccount);
-        case 4:
-            if (std::isnan(r->counterValue)) return sqlite3_result_null(ctx);
-            return sqlite3_result_double(ctx, r->counterValue);
-        default: return text(r->variant);
-        }
-    }
-    // No reason names a part: the counter-account takes the whole move.
-    if (field == 4) return sqlite3_result_null(ctx);
-    // A product created with stock and no other reason is the stock the
-    // shop starts with; a product removed takes its stock with it.
-    if (event == 0) {
-        if (field == 0) return text(QLatin1String(kind::kOpening));
-        if (field == 2) return text(QLatin1String(kOpeningEquityAccountCode));
-        return text(QString());
-    }
-    if (event == 1 && g_refuseUnexplained.load(std::memory_order_relaxed)) {
-        sqlite3_result_error(ctx, "A change of stock or cost names no reason.", -1);
+    WriteReason r;
+    if (!reasonOfWrite(event, &r)) {
+        sqlite3_result_error(ctx, kUnexplainedRefusal, -1);
         return;
     }
-    if (field == 0) return text(QLatin1String(event == 2 ? kind::kRemoved : kind::kUnexplained));
-    text(QString());
+    switch (field) {
+    case 0: return text(r.kind);
+    case 1: return text(r.record);
+    case 2: return text(r.counterAccount);
+    case 4:
+        if (std::isnan(r.counterValue)) return sqlite3_result_null(ctx);
+        return sqlite3_result_double(ctx, r.counterValue);
+    default: return text(r.variant);
+    }
 }
 
 // What a product row counts for at cost: the books value only active,
 // tracked products with stock and a cost.
+#define SOLVANTA_STOCK_VALUE_OF(active, tracked, qty, cost)                                                  \
+    "(CASE WHEN " active " = 1 AND " tracked " = 1 AND " qty " > 0 AND " cost " > 0 THEN " qty " * " cost       \
+    " ELSE 0 END)"
 #define SOLVANTA_STOCK_VALUE(row)                                                                             \
-    "(CASE WHEN " row ".is_active = 1 AND " row ".track_inventory = 1 AND " row ".stock_qty > 0 AND " row       \
-    ".cost_price > 0 THEN " row ".stock_qty * " row ".cost_price ELSE 0 END)"
+    SOLVANTA_STOCK_VALUE_OF(row ".is_active", row ".track_inventory", row ".stock_qty", row ".cost_price")
 #define SOLVANTA_MOVE_INSERT                                                                                  \
     "INSERT INTO stock_moves(tenant_id, item_id, variant_id, quantity, unit_cost, value, kind, "          \
     "record_ref, counter_account, counter_value, moved_at) "
@@ -97,7 +112,25 @@ constexpr char kShelvesAsMoves[] =
     " END, ?4 FROM main.inventory_items WHERE tenant_id = ?1 AND (stock_qty <> 0 OR " SOLVANTA_STOCK_VALUE(
         "inventory_items") " <> 0);";
 
+// The moves of product writes made where no trigger runs, as the triggers
+// above make them, from a VALUES list of kWrittenMoveColumns a write (see
+// writtenMovesSql); the writes that move nothing are left out as their WHEN
+// leaves them out, and the others keep the list's order.
+constexpr char kWrittenMovesHead[] =
+    SOLVANTA_MOVE_INSERT "SELECT t, i, variant, CASE e WHEN 0 THEN nq WHEN 1 THEN nq - oq ELSE -oq END, "
+    "CASE e WHEN 2 THEN oc ELSE nc END, v, kind, rec, c, CASE WHEN c = '' THEN 0 ELSE COALESCE(cv, v) END, "
+    "CASE e WHEN 2 THEN oat ELSE nat END FROM (SELECT *, CASE e WHEN 0 THEN vn WHEN 1 THEN vn - vo ELSE -vo END "
+    "AS v FROM (SELECT *, " SOLVANTA_STOCK_VALUE_OF("na", "nt", "nq", "nc") " AS vn, "
+    SOLVANTA_STOCK_VALUE_OF("oa", "ot", "oq", "oc") " AS vo FROM (SELECT column1 AS t, column2 AS i, column3 AS e, "
+    "column4 AS nq, column5 AS oq, column6 AS nc, column7 AS oc, column8 AS na, column9 AS oa, column10 AS nt, "
+    "column11 AS ot, column12 AS nat, column13 AS oat, column14 AS kind, column15 AS rec, column16 AS c, "
+    "column17 AS cv, column18 AS variant FROM (VALUES ";
+constexpr char kWrittenMovesTail[] =
+    ")))) WHERE (e = 0 AND (nq <> 0 OR vn <> 0)) OR (e = 1 AND (nq IS NOT oq OR vn IS NOT vo)) OR "
+    "(e = 2 AND (oq <> 0 OR vo <> 0));";
+
 #undef SOLVANTA_STOCK_VALUE
+#undef SOLVANTA_STOCK_VALUE_OF
 
 bool shelvesAsMoves(sqlite3 *db, const QString &tenantId, const QString &counterAccount, const QString &at)
 {
@@ -136,6 +169,21 @@ ReasonScope::ReasonScope(const Reason &reason) : m_previous(t_reason)
 ReasonScope::~ReasonScope()
 {
     t_reason = m_previous;
+}
+
+QByteArray writtenMovesSql(int writes)
+{
+    QByteArray one = "(?";
+    for (int c = 1; c < kWrittenMoveColumns; ++c)
+        one += ",?";
+    one += ')';
+    QByteArray sql = kWrittenMovesHead;
+    sql.reserve(sql.size() + writes * (one.size() + 1) + qsizetype(sizeof kWrittenMovesTail));
+    for (int w = 0; w < writes; ++w) {
+        if (w > 0) sql += ',';
+        sql += one;
+    }
+    return sql + kWrittenMovesTail;
 }
 
 void setRefuseUnexplained(bool refuse)
@@ -192,14 +240,14 @@ bool ensureSchema(sqlite3 *db, QString *error)
            ensureCounterIndex(db, error);
 }
 
-bool attach(sqlite3 *db, QString *error)
+bool attach(sqlite3 *db, QString *error, bool triggers)
 {
     if (sqlite3_create_function_v2(db, kReasonFunction, 2, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr, reasonOf,
                                    nullptr, nullptr, nullptr) != SQLITE_OK) {
         if (error) *error = QString::fromUtf8(sqlite3_errmsg(db));
         return false;
     }
-    return execSql(db, kTriggers, error);
+    return !triggers || execSql(db, kTriggers, error);
 }
 
 bool restartFromShelves(sqlite3 *db, const QString &tenantId, const QString &at)

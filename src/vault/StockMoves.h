@@ -17,6 +17,7 @@
 // ask for that).
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <limits>
@@ -110,6 +111,29 @@ private:
     const Reason *m_previous;
 };
 
+// For a writer whose connection runs no triggers (a pulled page's), which
+// writes the moves of its product writes itself: the reason a move of
+// `event` (0 a product created, 1 changed, 2 removed) written now takes, as
+// the triggers take it; false when such a change is refused (see
+// setRefuseUnexplained), with kUnexplainedRefusal.
+struct WriteReason {
+    QString kind;
+    QString record;
+    QString counterAccount;
+    QString variant;
+    double counterValue = std::numeric_limits<double>::quiet_NaN();
+};
+bool reasonOfWrite(int event, WriteReason *out);
+inline constexpr char kUnexplainedRefusal[] = "A change of stock or cost names no reason.";
+// The statement that writes the moves of `writes` product writes, each bound
+// as kWrittenMoveColumns values in this order: business, product id, event,
+// then new and old of stock, cost, active, tracked and written-at, then the
+// reason's kind, record, counter-account, counter value (null: the whole
+// move) and variant. Old values are null for a product created, new ones
+// for one removed.
+inline constexpr int kWrittenMoveColumns = 18;
+QByteArray writtenMovesSql(int writes);
+
 // Makes a change of stock that names no reason fail its statement (the
 // tests that prove every path names one); off, it is recorded as unexplained.
 void setRefuseUnexplained(bool refuse);
@@ -117,8 +141,9 @@ void setRefuseUnexplained(bool refuse);
 // The table, in the file's schema.
 bool ensureSchema(sqlite3 *db, QString *error = nullptr);
 // The connection's triggers and the function they read the reason from;
-// every connection that writes products calls it.
-bool attach(sqlite3 *db, QString *error = nullptr);
+// every connection that writes products calls it (without `triggers`, one
+// whose writer writes the moves itself: the function alone).
+bool attach(sqlite3 *db, QString *error = nullptr, bool triggers = true);
 
 // In the caller's transaction: the business's moves are emptied, and the
 // stock it holds now is carried over, one move per product, its value

@@ -5,6 +5,7 @@
 #include "vault/GatheredLogWrites.h"
 #include "vault/LogFolder.h"
 #include "vault/StatementObserver.h"
+#include "vault/TriggerlessWrites.h"
 #include "vault/VaultCore.h"
 
 #include <QHash>
@@ -154,7 +155,7 @@ WriteTurn &vaultWriteTurn(const VaultCore &core)
     return *turn;
 }
 
-WriteConnection::WriteConnection(VaultCore &core) : ReadConnection(core, true), m_vault(core)
+WriteConnection::WriteConnection(VaultCore &core, Triggers triggers) : ReadConnection(core, true), m_vault(core)
 {
     if (!core.isOpen()) {
         errorSlot() = QStringLiteral("The vault is not open.");
@@ -166,6 +167,7 @@ WriteConnection::WriteConnection(VaultCore &core) : ReadConnection(core, true), 
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, gatheredLogWritesVfs());
     const auto failed = [&] {
         errorSlot() = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        triggerless::forget(db);
         if (db) sqlite3_close_v2(db);
         db = nullptr;
     };
@@ -174,6 +176,13 @@ WriteConnection::WriteConnection(VaultCore &core) : ReadConnection(core, true), 
         return;
     }
     sqlite3_extended_result_codes(db, 1);
+    QString error;
+    // Before any statement is prepared: turning the triggers off expires them.
+    if (triggers == Triggers::Off && !triggerless::turnOff(core, db, &error)) {
+        failed();
+        errorSlot() = error;
+        return;
+    }
     traceStatementsWhenObserved(db);
     for (const char *pragma : kConnectionPragmas) {
         if (sqlite3_exec(db, pragma, nullptr, nullptr, nullptr) != SQLITE_OK) {
@@ -182,16 +191,25 @@ WriteConnection::WriteConnection(VaultCore &core) : ReadConnection(core, true), 
         }
     }
     vaultLogFolder(core).watch(db, core.databasePath());
-    QString error;
-    if (!businessscope::coverTables(core, db, &error)) {
+    if (!businessscope::coverTables(core, db, &error, triggers == Triggers::Run)) {
         failed();
         errorSlot() = error;
+        return;
+    }
+    if (triggers == Triggers::Off) {
+        const QStringList unaccounted = triggerless::unaccountedTriggers(db, &error);
+        if (!unaccounted.isEmpty()) {
+            failed();
+            errorSlot() = QStringLiteral("Triggers whose work this writer does not do: %1 %2")
+                              .arg(unaccounted.join(QLatin1String(", ")), error);
+        }
     }
 }
 
 WriteConnection::~WriteConnection()
 {
     releaseTurn();
+    triggerless::forget(handle());
 }
 
 void WriteConnection::takeTurn()

@@ -129,8 +129,12 @@ WriteTurn &vaultWriteTurn(const VaultCore &core);
 
 class WriteConnection : public ReadConnection {
 public:
+    // Whether the triggers run on the connection. Off, the writer does their
+    // work itself (vault/TriggerlessWrites.h); the open fails when a table
+    // it writes has a trigger whose work it does not do.
+    enum class Triggers { Run, Off };
     // Opens the vault's file for writing; isOpen() tells whether it did.
-    explicit WriteConnection(VaultCore &core);
+    explicit WriteConnection(VaultCore &core, Triggers triggers = Triggers::Run);
     ~WriteConnection();
     WriteConnection(const WriteConnection &) = delete;
     WriteConnection &operator=(const WriteConnection &) = delete;

@@ -1,5 +1,7 @@
 #include "vault/WriteScope.h"
 
+#include "vault/TriggerlessWrites.h"
+
 #include "vault/BusinessScope.h"
 #include "vault/IssuedNumbers.h"
 #include "vault/SqlHelpers.h"
@@ -10,6 +12,7 @@
 #include "vault/WriteConnection.h"
 
 #include <QByteArray>
+#include <QDebug>
 #include <QJsonDocument>
 #include <QMetaObject>
 
@@ -172,9 +175,11 @@ void WriteScope::finish(bool committed)
             const QByteArray name = savepointName(m_depth);
             run(m_db, "ROLLBACK TO " + name + ';');
             run(m_db, "RELEASE " + name + ';');
+            if (m_writer) triggerless::partlyRolledBack(m_db);
         } else {
             run(m_db, "ROLLBACK;");
             if (!m_writer) businessscope::scopeEnded(m_core, false);
+            else triggerless::rolledBack(m_db);
         }
     }
     releaseTurn();
@@ -275,6 +280,11 @@ bool WriteScope::commit(QString *error, const QString &failureText)
 bool WriteScope::commitOnWriter()
 {
     runBeforeCommit();
+    // A connection without triggers: their work for what is not done yet.
+    if (QString why; !triggerless::settle(m_db, &why)) {
+        qWarning().noquote() << "A write was not committed:" << why;
+        return false;
+    }
     if (!run(m_db, "COMMIT;")) return false;
     m_done = true;
     openScope() = nullptr;

@@ -90,6 +90,13 @@ constexpr PulledKind kVendors{"vendors", "vendor", "vendors"};
 constexpr PulledKind kExpenses{"expenses_bills", "expense_bill", "expenses_bills"};
 constexpr PulledKind kJournals{"journal_entries", "journal_entry", "journal_entries", {&kJournalLines}};
 
+// The kinds in the order a page's steps write them (SyncApply::writePage).
+const PulledKind *const kStepKinds[] = {
+    &kInventoryCategories, &kInventoryItems, &kDepartments, &kPositions, &kRoles,     &kStaff,   &kAttendances,
+    &kTasks,               &kLeave,          &kPayroll,     &kLedger,    &kVendors,   &kExpenses, &kJournals,
+};
+constexpr int kProductsStep = 1;
+
 // The tables a flush clears: exactly those a pull fills again.
 const char *const kFlushedTables[] = {
     "inventory_categories", "inventory_items", "departments",    "positions",       "roles",
@@ -406,6 +413,21 @@ struct PagePlace {
 };
 
 namespace {
+
+// Whether the step the page stands at has rows left to write.
+bool stepRowsLeft(const PulledSource &page, const PagePlace &place)
+{
+    return page.rows(kStepKinds[place.kind]->replyKey).size() > place.row;
+}
+
+// The first step from where the page stands with rows left to write (the
+// number of steps when none has).
+int nextStepWithRows(const PulledSource &page, PagePlace place)
+{
+    for (; place.kind < int(std::size(kStepKinds)); ++place.kind, place.row = 0)
+        if (stepRowsLeft(page, place)) break;
+    return place.kind;
+}
 
 // The rows looked at together for ids another business holds, between two
 // looks at the time.
@@ -1052,12 +1074,32 @@ void SyncApply::readNextPage()
 void SyncApply::writePageAside(PulledPage &page)
 {
     const QString busy = QStringLiteral("The vault is busy; the cloud's changes were not applied.");
-    WriteConnection writer(m_core);
-    if (!writer.isOpen()) {
-        page.error = m_core.isOpen() ? busy + QStringLiteral(" (%1)").arg(writer.errorText())
-                                     : QStringLiteral("The vault is not open.");
-        return;
+    const PulledSource source{&page.reply, page.shaped.get()};
+    // The products go through a connection on which no trigger runs, its
+    // writer doing their work a statement's rows at a time; every other
+    // table through one with the triggers, as the table owners write them
+    // everywhere else. Should the one without triggers not open (a trigger
+    // its writer does not do the work of), the products go with the rest.
+    std::optional<WriteConnection> plain, triggered;
+    if (source.rows(kInventoryItems.replyKey).size() > 0) {
+        plain.emplace(m_core, WriteConnection::Triggers::Off);
+        if (!plain->isOpen()) {
+            qWarning().noquote() << "Pulled products written with the triggers:" << plain->errorText();
+            plain.reset();
+        }
     }
+    const auto openTriggered = [&]() -> WriteConnection * {
+        if (!triggered) triggered.emplace(m_core);
+        if (triggered->isOpen()) return &*triggered;
+        page.error = m_core.isOpen() ? busy + QStringLiteral(" (%1)").arg(triggered->errorText())
+                                     : QStringLiteral("The vault is not open.");
+        return nullptr;
+    };
+    if (!plain && !openTriggered()) return;
+    const auto releaseTurns = [&] {
+        if (plain) plain->releaseTurn();
+        if (triggered) triggered->releaseTurn();
+    };
     // The page goes in as several short transactions, each with the write
     // turn taken anew, so a sale waiting for the vault goes in between two
     // of them. Each row is written whole in one of them, and the cursor
@@ -1082,10 +1124,14 @@ void SyncApply::writePageAside(PulledPage &page)
     // However the page ends (running out of memory included), the turn is
     // let go, its log ends and its rows go into the copy.
     auto endsLog = qScopeGuard([&] {
-        writer.releaseTurn();
+        releaseTurns();
         endLog();
     });
     for (;;) {
+        const bool products = plain && nextStepWithRows(source, place) == kProductsStep;
+        WriteConnection *writerHere = products ? &*plain : openTriggered();
+        if (!writerHere) break;
+        WriteConnection &writer = *writerHere;
         // With the turn taken no write of the vault's own connection is open
         // or can begin, so what it wrote meanwhile is all in the log now.
         writer.takeTurn();
@@ -1104,8 +1150,8 @@ void SyncApply::writePageAside(PulledPage &page)
             ReadConnection::OnThisThread writingThere(writer);
             WriteScope scope(m_core);
             if (!scope.began(&page.error, busy)) break;
-            step = writePage(scope, page.tenantId, PulledSource{&page.reply, page.shaped.get()}, page.cursor, productsRead, place,
-                             m_batchWritingMs.load(), &page.error);
+            step = writePage(scope, page.tenantId, source, page.cursor, productsRead, place, m_batchWritingMs.load(),
+                             &page.error, !plain ? Lane::All : products ? Lane::Products : Lane::Others);
             if (step == PageStep::Failed) break;
             memoryWorkerTakes(MemoryWorker::PullWriter);
             // The notices go once the page has landed, once: the pages
@@ -1136,7 +1182,7 @@ void SyncApply::writePageAside(PulledPage &page)
             break;
         }
     }
-    writer.releaseTurn();
+    releaseTurns();
     endsLog.dismiss();
     endLog();
     if (page.applied) WriteScope::sendNoticesLater(m_core, place.held);
@@ -1242,7 +1288,7 @@ void SyncApply::writeWaitingPages()
 
 SyncApply::PageStep SyncApply::writePage(WriteScope &scope, const QString &tenant, const PulledSource &reply,
                                          const QString &cursor, const PulledReadAhead &productsRead,
-                                         PagePlace &place, qint64 budgetMs, QString *error)
+                                         PagePlace &place, qint64 budgetMs, QString *error, Lane lane)
 {
     PullRun run{scope, tenant, place, false, &m_stopReading, budgetMs, {}};
     if (const ReadConnection *here = ReadConnection::onThisThread(m_core); budgetMs >= 0 && here && here->isWritable())
@@ -1381,7 +1427,13 @@ SyncApply::PageStep SyncApply::writePage(WriteScope &scope, const QString &tenan
         if (error) *error = QStringLiteral("The cloud's changes could not be stored; the next pull writes them.");
         return PageStep::Failed;
     };
+    static_assert(std::size(steps) == std::size(kStepKinds));
     for (; place.kind < int(std::size(steps)); ++place.kind, place.row = 0) {
+        // A step of the other lane with rows to write: the next transaction
+        // writes it, on the other connection.
+        if (lane != Lane::All && (place.kind == kProductsStep) != (lane == Lane::Products) &&
+            stepRowsLeft(reply, place))
+            return run.goesOn() ? PageStep::Paused : failed();
         if (!steps[place.kind]()) return run.goesOn() ? PageStep::Paused : failed();
     }
     if (!run.goesOn() || !scope.writeSetting(QLatin1String(kSyncCursorKeyPrefix) + tenant, cursor)) return failed();

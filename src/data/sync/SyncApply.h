@@ -154,10 +154,15 @@ private:
     // when `budgetMs` is below 0, else until that many milliseconds have
     // gone (Paused, and `place` tells where it stopped). Written: the page's
     // last row and its cursor are in the scope. The products come from
-    // `productsRead` where it holds.
+    // `productsRead` where it holds. The scope's connection writes the
+    // products alone (`lane` Products), all but the products (Others) or
+    // everything (All); the transaction pauses where a step of another lane
+    // has rows to write.
     enum class PageStep { Written, Paused, Failed };
+    enum class Lane { All, Products, Others };
     PageStep writePage(WriteScope &scope, const QString &tenant, const PulledSource &page, const QString &cursor,
-                       const PulledReadAhead &productsRead, PagePlace &place, qint64 budgetMs, QString *error);
+                       const PulledReadAhead &productsRead, PagePlace &place, qint64 budgetMs, QString *error,
+                       Lane lane = Lane::All);
     // On the worker: the page written through a connection of its own.
     void writePageAside(PulledPage &page);
     // With the vault's write turn held, before each of the page's

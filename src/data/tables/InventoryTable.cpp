@@ -5,6 +5,9 @@
 #include "vault/ChangeStamps.h"
 #include "vault/ReadConnection.h"
 #include "vault/ReadFaults.h"
+#include "vault/TriggerlessWrites.h"
+
+#include <QDebug>
 #include "vault/WorkerMemory.h"
 
 #include <QJsonDocument>
@@ -641,6 +644,14 @@ bool InventoryTable::upsertReady(WriteScope &scope, const std::vector<ReadyRow *
         }
         return true;
     };
+    // On a connection without triggers, their work for the statement's rows,
+    // before the next statement reads the clock the stamps are taken from.
+    const auto triggersWorkDone = [&] {
+        QString why;
+        if (triggerless::settle(db, &why)) return true;
+        qWarning().noquote() << "Pulled products not written:" << why;
+        return false;
+    };
     // One row at a time, for the rows of a statement the table refused: each
     // refused row is named on its own, the others written.
     const QString oneRowSql = writeSql(true);
@@ -649,9 +660,10 @@ bool InventoryTable::upsertReady(WriteScope &scope, const std::vector<ReadyRow *
             CachedStatement q = prepared(oneRowSql);
             bindAll(*q, r, 1);
             if (q->step() == SQLITE_DONE) {
-                if (!markWritten(r, 1)) return false;
+                if (!triggersWorkDone() || !markWritten(r, 1)) return false;
                 continue;
             }
+            triggerless::statementUndone(db);
             if (!refused(r, QStringLiteral("%1 could not be saved: %2").arg(rows[r]->row.name, q->errorText())))
                 return false;
         }
@@ -689,7 +701,8 @@ bool InventoryTable::upsertReady(WriteScope &scope, const std::vector<ReadyRow *
         // A statement the disk failed (or that took the transaction with it)
         // stops the write; one the table refused is written again row by row.
         if (rc != SQLITE_DONE && (scope.failed() || isStorageFailure(db))) return false;
-        const bool ok = rc == SQLITE_DONE ? markWritten(from, count) : writeOneByOne(from, count);
+        if (rc != SQLITE_DONE) triggerless::statementUndone(db);
+        const bool ok = rc == SQLITE_DONE ? triggersWorkDone() && markWritten(from, count) : writeOneByOne(from, count);
         if (!ok) return false;
     }
 

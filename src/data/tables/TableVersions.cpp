@@ -1,6 +1,7 @@
 #include "data/tables/TableVersions.h"
 
 #include "vault/BusinessScope.h"
+#include "vault/TriggerlessWrites.h"
 #include "vault/VersionLook.h"
 
 #include <QMutexLocker>
@@ -82,7 +83,12 @@ public:
         std::unique_ptr<RowCounts> &slot = g_counts[db];
         if (!slot) slot = std::make_unique<RowCounts>();
         m_counts = slot.get();
-        if (sqlite3_preupdate_hook(db, &countRowChange, m_counts) != m_counts) {
+        // A connection without triggers keeps the hook for its writer, which
+        // calls this one.
+        const bool counting = triggerless::runsWithout(db)
+                                  ? triggerless::alsoCall(db, &countRowChange, m_counts)
+                                  : sqlite3_preupdate_hook(db, &countRowChange, m_counts) == m_counts;
+        if (!counting) {
             m_counts->tables.clear();
             m_counts->epoch = ++g_epochs;
             m_fresh = true;

@@ -1,0 +1,498 @@
+#define SQLITE_ENABLE_PREUPDATE_HOOK 1
+#include "vault/TriggerlessWrites.h"
+
+#include "vault/BusinessScope.h"
+#include "vault/ChangeStamps.h"
+#include "vault/SqlHelpers.h"
+#include "vault/StockMoves.h"
+
+#include <QHash>
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include <sqlite3.h>
+
+namespace solvanta::triggerless {
+
+namespace {
+
+// One value as a row held it, kept past the statement.
+struct Cell {
+    int type = SQLITE_NULL;
+    qint64 integer = 0;
+    double real = 0;
+    QByteArray bytes;
+};
+
+Cell cellOf(sqlite3_value *v)
+{
+    Cell c;
+    if (!v) return c;
+    c.type = sqlite3_value_type(v);
+    switch (c.type) {
+    case SQLITE_INTEGER: c.integer = sqlite3_value_int64(v); break;
+    case SQLITE_FLOAT: c.real = sqlite3_value_double(v); break;
+    case SQLITE_TEXT:
+        c.bytes = QByteArray(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+        break;
+    case SQLITE_BLOB:
+        c.bytes = QByteArray(static_cast<const char *>(sqlite3_value_blob(v)), sqlite3_value_bytes(v));
+        break;
+    default: break;
+    }
+    return c;
+}
+
+void bindCell(sqlite3_stmt *q, int at, const Cell &c)
+{
+    switch (c.type) {
+    case SQLITE_INTEGER: sqlite3_bind_int64(q, at, c.integer); break;
+    case SQLITE_FLOAT: sqlite3_bind_double(q, at, c.real); break;
+    case SQLITE_TEXT: sqlite3_bind_text(q, at, c.bytes.constData(), int(c.bytes.size()), SQLITE_STATIC); break;
+    case SQLITE_BLOB: sqlite3_bind_blob(q, at, c.bytes.constData(), int(c.bytes.size()), SQLITE_STATIC); break;
+    default: sqlite3_bind_null(q, at); break;
+    }
+}
+
+void bindText(sqlite3_stmt *q, int at, const QByteArray &utf8)
+{
+    sqlite3_bind_text(q, at, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
+}
+
+// `a IS b` for two values of the same column (no collation but BINARY on
+// the tables written here): numbers by value, texts and blobs by bytes.
+bool sameValue(sqlite3_value *a, sqlite3_value *b)
+{
+    const int ta = sqlite3_value_type(a), tb = sqlite3_value_type(b);
+    if (ta == SQLITE_NULL || tb == SQLITE_NULL) return ta == tb;
+    const bool numberA = ta == SQLITE_INTEGER || ta == SQLITE_FLOAT;
+    const bool numberB = tb == SQLITE_INTEGER || tb == SQLITE_FLOAT;
+    if (numberA || numberB) {
+        if (numberA != numberB) return false;
+        if (ta == SQLITE_INTEGER && tb == SQLITE_INTEGER) return sqlite3_value_int64(a) == sqlite3_value_int64(b);
+        const auto exact = [](sqlite3_value *v, int t) {
+            return t == SQLITE_INTEGER ? static_cast<long double>(sqlite3_value_int64(v))
+                                       : static_cast<long double>(sqlite3_value_double(v));
+        };
+        return exact(a, ta) == exact(b, tb);
+    }
+    if (ta != tb) return false;
+    const void *pa = ta == SQLITE_TEXT ? static_cast<const void *>(sqlite3_value_text(a)) : sqlite3_value_blob(a);
+    const void *pb = tb == SQLITE_TEXT ? static_cast<const void *>(sqlite3_value_text(b)) : sqlite3_value_blob(b);
+    const int na = sqlite3_value_bytes(a), nb = sqlite3_value_bytes(b);
+    return na == nb && (na == 0 || std::memcmp(pa, pb, std::size_t(na)) == 0);
+}
+
+qint64 integerOf(sqlite3_value *v)
+{
+    return v && sqlite3_value_type(v) == SQLITE_INTEGER ? sqlite3_value_int64(v) : 0;
+}
+
+// One write of a product as the triggers would have met it.
+struct ProductWrite {
+    int event = 0; // 0 created, 1 changed, 2 removed
+    sqlite3_int64 rowid = 0;
+    QByteArray tenant, oldTenant, id;
+    Cell qty[2], cost[2], active[2], tracked[2], at[2]; // new, old
+    bool unstamped = false; // the stamping trigger takes the next stamp for it
+    qint64 stamp = 0;       // the stamp the writer gave
+    bool explained = true;  // the move's reason (refused when not)
+    stockmoves::WriteReason reason;
+};
+
+struct Columns {
+    int count = 0;
+    int id = -1, tenant = -1, qty = -1, cost = -1, active = -1, tracked = -1, at = -1, stamp = -1;
+};
+
+struct Log {
+    VaultCore &core;
+    sqlite3 *db;
+    Columns products;
+    int settingKey = -1;
+    bool settling = false;
+    std::vector<ProductWrite> writes;
+    std::vector<QByteArray> keys; // settings keys written
+    QByteArray unaccounted;       // a table written whose triggers' work is not done here
+    bool uncertain = false;       // part of the transaction rolled back
+    sqlite3_stmt *moves = nullptr;
+    int movesRows = 0;
+    PreUpdateHook next = nullptr; // another hook of the connection, called first
+    void *nextArg = nullptr;
+
+    Log(VaultCore &c, sqlite3 *d) : core(c), db(d) {}
+    ~Log()
+    {
+        if (moves) sqlite3_finalize(moves);
+    }
+    void clear()
+    {
+        writes.clear();
+        keys.clear();
+    }
+};
+
+std::mutex g_lock;
+QHash<sqlite3 *, Log *> &logs()
+{
+    static QHash<sqlite3 *, Log *> all;
+    return all;
+}
+
+Log *logOf(sqlite3 *db)
+{
+    std::lock_guard<std::mutex> hold(g_lock);
+    return logs().value(db, nullptr);
+}
+
+void noteProduct(Log &log, int op, sqlite3_int64 newKey)
+{
+    sqlite3 *db = log.db;
+    const Columns &c = log.products;
+    ProductWrite w;
+    w.event = op == SQLITE_INSERT ? 0 : op == SQLITE_UPDATE ? 1 : 2;
+    w.rowid = newKey;
+    const auto column = [db](bool fresh, int i) {
+        sqlite3_value *v = nullptr;
+        if (i >= 0) (fresh ? sqlite3_preupdate_new(db, i, &v) : sqlite3_preupdate_old(db, i, &v));
+        return v;
+    };
+    const auto text = [](sqlite3_value *v) {
+        return v ? QByteArray(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v))
+                 : QByteArray();
+    };
+    for (int side = 0; side < 2; ++side) {
+        const bool fresh = side == 0;
+        if ((fresh && w.event == 2) || (!fresh && w.event == 0)) continue;
+        w.qty[side] = cellOf(column(fresh, c.qty));
+        w.cost[side] = cellOf(column(fresh, c.cost));
+        w.active[side] = cellOf(column(fresh, c.active));
+        w.tracked[side] = cellOf(column(fresh, c.tracked));
+        w.at[side] = cellOf(column(fresh, c.at));
+    }
+    if (w.event != 2) w.tenant = text(column(true, c.tenant));
+    if (w.event != 0) w.oldTenant = text(column(false, c.tenant));
+    w.id = text(column(w.event != 2, c.id));
+    if (w.event == 0) {
+        w.stamp = integerOf(column(true, c.stamp));
+        w.unstamped = w.stamp == 0;
+    } else if (w.event == 1) {
+        sqlite3_value *given = column(true, c.stamp);
+        sqlite3_value *before = column(false, c.stamp);
+        w.stamp = integerOf(given);
+        if (w.stamp == 0 || sameValue(given, before)) {
+            // The writer gave no stamp: the row is stamped when it changed.
+            for (int i = 0; i < c.count && !w.unstamped; ++i)
+                if (i != c.stamp && !sameValue(column(true, i), column(false, i))) w.unstamped = true;
+        }
+    }
+    w.explained = stockmoves::reasonOfWrite(w.event, &w.reason);
+    log.writes.push_back(std::move(w));
+}
+
+void noted(void *self, sqlite3 *db, int op, const char *schema, const char *table, sqlite3_int64 oldKey,
+           sqlite3_int64 newKey)
+{
+    auto *log = static_cast<Log *>(self);
+    if (log->next) log->next(log->nextArg, db, op, schema, table, oldKey, newKey);
+    if (log->settling) return;
+    // A connection's own (temporary) triggers still run with the file's off:
+    // a row one of them wrote is work this writer did not account for.
+    if (sqlite3_preupdate_depth(db) > 0) {
+        log->unaccounted = QByteArray("a trigger's write to ") + table;
+        return;
+    }
+    if (std::strcmp(schema, "main") != 0) {
+        log->unaccounted = QByteArray(schema) + '.' + table;
+        return;
+    }
+    if (std::strcmp(table, "inventory_items") == 0) return noteProduct(*log, op, newKey);
+    if (std::strcmp(table, "secure_kv") == 0) {
+        for (const bool fresh : {true, false}) {
+            if ((fresh && op == SQLITE_DELETE) || (!fresh && op == SQLITE_INSERT)) continue;
+            sqlite3_value *v = nullptr;
+            (fresh ? sqlite3_preupdate_new(db, log->settingKey, &v) : sqlite3_preupdate_old(db, log->settingKey, &v));
+            log->keys.push_back(v ? QByteArray(reinterpret_cast<const char *>(sqlite3_value_text(v)),
+                                               sqlite3_value_bytes(v))
+                                  : QByteArray());
+        }
+        return;
+    }
+    if (log->unaccounted.isEmpty()) log->unaccounted = table;
+}
+
+bool fail(QString *error, const QString &why)
+{
+    if (error) *error = why;
+    return false;
+}
+
+// The business checks of the rows noted, each business once.
+bool checkBusinesses(Log &log, QString *error)
+{
+    QByteArray passed, passedTaking;
+    for (const ProductWrite &w : log.writes) {
+        if (w.event != 2 && w.tenant != passed) {
+            if (!businessscope::rowMayBeWritten(log.core, w.tenant))
+                return fail(error, w.tenant.trimmed().isEmpty() ? businessscope::blankRefusalText()
+                                                                : businessscope::refusalText());
+            passed = w.tenant;
+        }
+        // A product removed writes a move of its own business: checked as
+        // that move's would be, so a row of no business is not taken here.
+        if (w.event != 0 && w.oldTenant != passedTaking) {
+            if (!businessscope::rowMayBeWritten(log.core, w.oldTenant, w.event == 1))
+                return fail(error, businessscope::refusalText());
+            passedTaking = w.oldTenant;
+        }
+    }
+    for (const QByteArray &key : log.keys)
+        if (!businessscope::settingKeyInBusiness(log.core, QString::fromUtf8(key)))
+            return fail(error, businessscope::refusalText());
+    return true;
+}
+
+// The stamping triggers' rule, row after row: a row written without a stamp
+// of its own takes the next after the clock; a stamp given moves the clock
+// up to it. The clock is written once.
+bool stamp(Log &log, QString *error)
+{
+    qint64 last = 0;
+    if (!changestamps::readMark(log.db, &last)) return fail(error, QString::fromUtf8(sqlite3_errmsg(log.db)));
+    const qint64 before = last;
+    std::vector<std::pair<sqlite3_int64, qint64>> stamped;
+    for (const ProductWrite &w : log.writes) {
+        if (w.event == 2) continue;
+        if (w.unstamped) {
+            ++last;
+            stamped.emplace_back(w.rowid, last);
+        } else if (w.stamp > last) {
+            last = w.stamp;
+        }
+    }
+    if (last != before) {
+        SqlStatement q(log.db, "UPDATE change_clock SET last = ? WHERE id = 1;");
+        q.bind(1, last);
+        if (!q.exec()) return fail(error, q.errorText());
+    }
+    if (stamped.empty()) return true;
+    SqlStatement q(log.db, "UPDATE inventory_items SET change_stamp = ? WHERE rowid = ?;");
+    for (const auto &[rowid, value] : stamped) {
+        q.bind(1, value).bind(2, qint64(rowid));
+        if (!q.exec()) return fail(error, q.errorText());
+        q.reset();
+    }
+    return true;
+}
+
+// The moves of the products noted, as many to a statement as upsertReady
+// writes rows.
+bool writeMoves(Log &log, QString *error)
+{
+    constexpr std::size_t kPerStatement = 256;
+    for (std::size_t from = 0; from < log.writes.size(); from += kPerStatement) {
+        const std::size_t count = std::min(kPerStatement, log.writes.size() - from);
+        if (!log.moves || log.movesRows != int(count)) {
+            if (log.moves) sqlite3_finalize(log.moves);
+            log.moves = nullptr;
+            const QByteArray sql = stockmoves::writtenMovesSql(int(count));
+            if (sqlite3_prepare_v3(log.db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &log.moves,
+                                   nullptr) != SQLITE_OK)
+                return fail(error, QString::fromUtf8(sqlite3_errmsg(log.db)));
+            log.movesRows = int(count);
+        }
+        sqlite3_stmt *q = log.moves;
+        QList<QByteArray> held; // the reasons' texts, bound for the statement's run
+        held.reserve(qsizetype(count) * 4);
+        for (std::size_t r = 0; r < count; ++r) {
+            const ProductWrite &w = log.writes[from + r];
+            if (!w.explained) return fail(error, QString::fromLatin1(stockmoves::kUnexplainedRefusal));
+            const int first = 1 + int(r) * stockmoves::kWrittenMoveColumns;
+            bindText(q, first, w.event == 2 ? w.oldTenant : w.tenant);
+            bindText(q, first + 1, w.id);
+            sqlite3_bind_int(q, first + 2, w.event);
+            const Cell *pairs[] = {w.qty, w.cost, w.active, w.tracked, w.at};
+            for (int p = 0; p < 5; ++p) {
+                bindCell(q, first + 3 + 2 * p, pairs[p][0]);
+                bindCell(q, first + 4 + 2 * p, pairs[p][1]);
+            }
+            for (const QString *text : {&w.reason.kind, &w.reason.record, &w.reason.counterAccount})
+                held.append(text->toUtf8());
+            bindText(q, first + 13, held.at(held.size() - 3));
+            bindText(q, first + 14, held.at(held.size() - 2));
+            bindText(q, first + 15, held.at(held.size() - 1));
+            if (std::isnan(w.reason.counterValue))
+                sqlite3_bind_null(q, first + 16);
+            else
+                sqlite3_bind_double(q, first + 16, w.reason.counterValue);
+            held.append(w.reason.variant.toUtf8());
+            bindText(q, first + 17, held.last());
+        }
+        const int rc = sqlite3_step(q);
+        const QString why = rc == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(log.db));
+        sqlite3_reset(q);
+        sqlite3_clear_bindings(q);
+        if (rc != SQLITE_DONE) return fail(error, why);
+    }
+    return true;
+}
+
+bool readColumns(sqlite3 *db, const char *table, Columns *c, int *key)
+{
+    SqlStatement q(db, "SELECT cid, name FROM pragma_table_info(?) ORDER BY cid;");
+    q.bind(1, QString::fromLatin1(table));
+    int rc = SQLITE_ROW;
+    while ((rc = q.step()) == SQLITE_ROW) {
+        const int cid = q.integer(0);
+        const QByteArray name = q.utf8(1);
+        if (key) {
+            if (name == "k") *key = cid;
+            continue;
+        }
+        c->count = std::max(c->count, cid + 1);
+        if (name == "id") c->id = cid;
+        else if (name == "tenant_id") c->tenant = cid;
+        else if (name == "stock_qty") c->qty = cid;
+        else if (name == "cost_price") c->cost = cid;
+        else if (name == "is_active") c->active = cid;
+        else if (name == "track_inventory") c->tracked = cid;
+        else if (name == "updated_at") c->at = cid;
+        else if (name == changestamps::kStampColumn) c->stamp = cid;
+    }
+    return rc == SQLITE_DONE;
+}
+
+} // namespace
+
+const std::vector<AccountedTable> &accountedTables()
+{
+    static const std::vector<AccountedTable> tables = [] {
+        const auto checks = [](const char *name) {
+            const QByteArray n = QByteArray("business_scope_") + name;
+            return std::vector<QByteArray>{n + "_insert", n + "_update", n + "_delete"};
+        };
+        std::vector<QByteArray> products = checks("inventory_items");
+        for (const QByteArray &t : changestamps::stampTriggers("inventory_items"))
+            products.push_back(t);
+        for (const char *t : {"stock_moves_insert", "stock_moves_update", "stock_moves_delete"})
+            products.push_back(t);
+        return std::vector<AccountedTable>{
+            {"inventory_items", products},
+            {"stock_moves", checks("stock_moves")},
+            {"change_clock", {}},
+            {"secure_kv", checks("settings")},
+        };
+    }();
+    return tables;
+}
+
+QStringList unaccountedTriggers(sqlite3 *db, QString *error)
+{
+    QStringList found;
+    for (const AccountedTable &t : accountedTables()) {
+        SqlStatement q(db, "SELECT name FROM main.sqlite_master WHERE type = 'trigger' AND tbl_name = ?1 UNION ALL "
+                           "SELECT name FROM temp.sqlite_master WHERE type = 'trigger' AND tbl_name = ?1;");
+        q.bind(1, QString::fromLatin1(t.table));
+        int rc = SQLITE_ROW;
+        while ((rc = q.step()) == SQLITE_ROW) {
+            const QByteArray name = q.utf8(0);
+            if (std::find(t.triggers.begin(), t.triggers.end(), name) == t.triggers.end())
+                found << QString::fromLatin1(t.table) + QLatin1Char('.') + QString::fromUtf8(name);
+        }
+        if (rc != SQLITE_DONE) {
+            if (error) *error = q.errorText();
+            found << QStringLiteral("(unread)");
+            return found;
+        }
+    }
+    return found;
+}
+
+bool turnOff(VaultCore &core, sqlite3 *db, QString *error)
+{
+    int off = 1;
+    if (sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, &off) != SQLITE_OK || off != 0)
+        return fail(error, QStringLiteral("The connection's triggers could not be turned off."));
+    auto log = std::make_unique<Log>(core, db);
+    if (!readColumns(db, "inventory_items", &log->products, nullptr) || !readColumns(db, "secure_kv", nullptr, &log->settingKey))
+        return fail(error, QString::fromUtf8(sqlite3_errmsg(db)));
+    const Columns &c = log->products;
+    if (c.id < 0 || c.tenant < 0 || c.qty < 0 || c.cost < 0 || c.active < 0 || c.tracked < 0 || c.at < 0 ||
+        c.stamp < 0 || log->settingKey < 0)
+        return fail(error, QStringLiteral("The products or settings table is not as this build writes it."));
+    sqlite3_preupdate_hook(db, noted, log.get());
+    std::lock_guard<std::mutex> hold(g_lock);
+    logs().insert(db, log.release());
+    return true;
+}
+
+void forget(sqlite3 *db)
+{
+    Log *log = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(g_lock);
+        log = logs().take(db);
+    }
+    if (!log) return;
+    sqlite3_preupdate_hook(db, nullptr, nullptr);
+    delete log;
+}
+
+bool alsoCall(sqlite3 *db, PreUpdateHook hook, void *arg)
+{
+    Log *log = logOf(db);
+    if (!log) return false;
+    if (log->next == hook && log->nextArg == arg) return true;
+    log->next = hook;
+    log->nextArg = arg;
+    return false;
+}
+
+bool runsWithout(sqlite3 *db)
+{
+    return logOf(db) != nullptr;
+}
+
+bool settle(sqlite3 *db, QString *error)
+{
+    Log *log = logOf(db);
+    if (!log) return true;
+    if (!log->unaccounted.isEmpty())
+        return fail(error, QStringLiteral("%1 was written without its triggers' work done.")
+                               .arg(QString::fromUtf8(log->unaccounted)));
+    if (log->uncertain) return fail(error, QStringLiteral("Part of the write was rolled back; it is written again."));
+    if (log->writes.empty() && log->keys.empty()) return true;
+    log->settling = true;
+    const bool done = checkBusinesses(*log, error) && stamp(*log, error) && writeMoves(*log, error);
+    log->settling = false;
+    log->clear();
+    // Not done: the transaction is rolled back, and nothing of it may commit.
+    if (!done) log->uncertain = true;
+    return done;
+}
+
+void statementUndone(sqlite3 *db)
+{
+    if (Log *log = logOf(db)) log->clear();
+}
+
+void rolledBack(sqlite3 *db)
+{
+    if (Log *log = logOf(db)) {
+        log->clear();
+        log->unaccounted.clear();
+        log->uncertain = false;
+    }
+}
+
+void partlyRolledBack(sqlite3 *db)
+{
+    if (Log *log = logOf(db)) log->uncertain = true;
+}
+
+} // namespace solvanta::triggerless
