@@ -28,6 +28,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 using namespace solvanta;
 using namespace solvanta::bench;
@@ -38,14 +40,20 @@ namespace {
 // and the program started over it write into it, not into the reference shop.
 QString g_shopFolder;
 
-// The resident peak of a process (VmHWM, in MB); 0 when it cannot be read.
-double peakResidentMb(const QString &statusFile = QStringLiteral("/proc/self/status"))
+// A figure of a process's status file (in kB there), in MB; 0 when it cannot be read.
+double statusMb(const QString &statusFile, const QByteArray &field)
 {
     QFile status(statusFile);
     if (!status.open(QIODevice::ReadOnly)) return 0;
     for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        if (line.startsWith(field)) return line.mid(field.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
     return 0;
+}
+
+// The resident peak of a process (VmHWM, in MB); 0 when it cannot be read.
+double peakResidentMb(const QString &statusFile = QStringLiteral("/proc/self/status"))
+{
+    return statusMb(statusFile, "VmHWM:");
 }
 
 // Starts this process's resident peak again from what it holds now.
@@ -227,6 +235,62 @@ void BM_MainWindow_FirstSwitchToPage(benchmark::State &state)
         if (!timeFirstSwitch(state, g_shopFolder, key, 1500)) break;
 }
 
+// What this process holds resident now (VmRSS, in MB); 0 when it cannot be read.
+double residentMb()
+{
+    return statusMb(QStringLiteral("/proc/self/status"), "VmRSS:");
+}
+
+// Every page of the registry opened in turn in a window just built, as an
+// operator going through the whole workspace would: what the process holds
+// once it has been on every page (and is back on the first), and its peak
+// over the round.
+void BM_MainWindow_EveryPageOpened(benchmark::State &state)
+{
+    double after = 0, peak = 0;
+    std::vector<std::pair<QString, double>> grown; // what each page's first opening added
+    for (auto _ : state) {
+        state.PauseTiming();
+        resetPeakResident();
+        state.ResumeTiming();
+        BenchVault vault;
+        if (!vault.open(g_shopFolder)) {
+            state.SkipWithError("cannot open the reference shop");
+            break;
+        }
+        {
+            MainWindow window(&vault, nullptr, benchSetup());
+            showAndPaint(window);
+            const QString first = window.currentPageKey();
+            const QStringList order = shellPageOrder();
+            QStringList keys = order;
+            keys.append(first);
+            grown.clear();
+            for (const QString &key : keys) {
+                state.PauseTiming();
+                const double before = residentMb();
+                state.ResumeTiming();
+                window.navigateTo(key);
+                windowUpFor(300);
+                window.repaint();
+                state.PauseTiming();
+                if (grown.size() < size_t(order.size())) grown.emplace_back(key, residentMb() - before);
+                state.ResumeTiming();
+            }
+            state.PauseTiming();
+            after = residentMb();
+            peak = std::max(peak, peakResidentMb());
+            window.close();
+        }
+        vault.close();
+        state.ResumeTiming();
+    }
+    state.counters["rss_after_every_page_MB"] = after;
+    for (const auto &[key, mb] : grown)
+        state.counters["grown_MB_" + key.toStdString()] = mb;
+    state.counters["peak_rss_MB"] = peak;
+}
+
 // A committed sale and the like: the title, shift button, logo, language and
 // menus checked again.
 void BM_MainWindow_RefreshAfterDataChanged(benchmark::State &state)
@@ -254,6 +318,7 @@ BENCHMARK(BM_MainWindow_SwitchPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MainWindow_FirstSwitchToTill)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(0)->Arg(1500);
 BENCHMARK(BM_MainWindow_FirstSwitchToPage)->Unit(benchmark::kMillisecond)->Iterations(3)->DenseRange(1, 12);
 BENCHMARK(BM_MainWindow_RefreshAfterDataChanged)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MainWindow_EveryPageOpened)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char **argv)
 {

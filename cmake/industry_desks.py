@@ -88,7 +88,9 @@ A figure written with (currency) is passed the desk's currency, one written with
 (owner) the page that owns the desk (a test that depends on what the page can do,
 such as whether the till can send a message), one written with (vault) the
 vault the desk reads (a figure of what it holds now; null where a desk is
-drawn alone).
+drawn alone), one written with (catalogue) the catalogue copy, taken once
+for the whole list rather than for every row (null where a desk is drawn
+alone).
 
 Further statements and arguments: `call` may pass `expense` (an ExpenseBill
 the operation fills) or `journal` (a JournalEntry), read in toasts as
@@ -313,7 +315,10 @@ def c_text(text):
 def atom(text, where):
     """One value inside a template or a test, as C++."""
     text = text.strip()
-    m = re.fullmatch(r"([A-Za-z_][A-Za-z0-9_]*)\((today|currency|owner|vault)?\)", text)
+    m = re.fullmatch(r"([A-Za-z_][A-Za-z0-9_]*)\((today|currency|owner|vault|catalogue)?\)", text)
+    if m and m.group(2) == "catalogue":
+        # The copy the binding took once for the whole load (readsCatalogue).
+        return f"{m.group(1)}(r, s.catalogue.get())"
     if m:
         return f"{m.group(1)}(r, s.{m.group(2)})" if m.group(2) else f"{m.group(1)}(r)"
     m = re.fullmatch(r"document2\.([a-z_][a-z0-9_]*)", text)
@@ -386,7 +391,7 @@ def test(tokens, where):
         if kind == "str":
             out.append(cxx_string(value))
             continue
-        for token in re.findall(r"<=|>=|==|!=|&&|\|\||[<>!()]|[^\s<>=!&|()]+(?:\((?:today|owner|vault)?\))?", value):
+        for token in re.findall(r"<=|>=|==|!=|&&|\|\||[<>!()]|[^\s<>=!&|()]+(?:\((?:today|owner|vault|catalogue)?\))?", value):
             if token in ("<", "<=", ">", ">=", "==", "!=", "&&", "||", "!", "(", ")"):
                 out.append(token)
             elif NUMBER.fullmatch(token):
@@ -1352,6 +1357,43 @@ def call_code(d, a, inputs, form):
     return lines
 
 
+def industry_families():
+    """Record type -> its family's loader, for every family the record tables declare."""
+    folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src", "records", "industry")
+    families = {}
+    for name in sorted(os.listdir(folder)):
+        if not name.endswith(".records"):
+            continue
+        with open(os.path.join(folder, name), encoding="utf-8") as table:
+            for line in table:
+                m = re.match(r"record\s+([A-Za-z_]\w*)\s+([a-z_0-9]+_)\s", line)
+                if m:
+                    families[m.group(1)] = "load" + industry_records.camel(m.group(2))
+    return families
+
+
+INDUSTRY_FAMILIES = None
+
+
+def shown_fields(d, listed):
+    """The fields of the record that the list's rows read (cells, tests, texts,
+    and the desk's own figures), or None when a figure of the data layer is
+    handed the whole record (it may read any field) or the records do not come
+    straight from their family's loader."""
+    global INDUSTRY_FAMILIES
+    if INDUSTRY_FAMILIES is None:
+        INDUSTRY_FAMILIES = industry_families()
+    if d.get("oldestfirst") or INDUSTRY_FAMILIES.get(d["record"]) != d["loader"]:
+        return None
+    code = "\n".join(listed).replace(f"const {d['record']} &r", "")
+    own = set(re.findall(r"\b(?:double|QString) (\w+)\(\) const", code))
+    for name in own:
+        code = re.sub(rf"\b{name}\(\s*r\b", f"{name}(", code)
+    if re.search(r"\br\b(?!\s*\.)", code):
+        return None  # the record handed whole to a figure of the data layer, or on some other way
+    return sorted(set(re.findall(r"\br\.([a-z_][a-z0-9_]*)", code)))
+
+
 def binding_code(d):
     global CAPTIONS
     CAPTIONS = d.get("captions", {})
@@ -1498,6 +1540,22 @@ def binding_code(d):
         out.append("        }")
     out += ["        " + line for line in call_code(d, d["intake"], d["inputs"], "f")]
     out.append("    }")
+    # What the list's rows read: the desk's own figures and its cells.
+    listed = [line for line in out if re.match(r"    (?:double|QString) \w+\(const \w+ &r\) const", line)]
+    listed += out[out.index(f"    void cells(const {rec} &r, const DeskScope &s, DeskRowSink &out) const override"):
+                  out.index(f"    DeskQuestion ask(const {rec} &r, int action, const DeskScope &s) const override")]
+    shown = shown_fields(d, listed)
+    if shown:
+        # Only these fields are read of each stored record as the list loads;
+        # a row's question and action read the record whole.
+        names = ", ".join(c_text(f) for f in shown)
+        out[2:2] = [f"    const char *storedPrefix() const override {{ return industryCollection<{rec}>.prefix; }}",
+                    f"    const char *storedLabel() const override {{ return industryCollection<{rec}>.label; }}",
+                    "    std::span<const FlatField> shownFields() const override",
+                    f"    {{ static const std::vector<FlatField> shown = deskFieldsNamed(flatFields<{rec}>, {{{names}}}); return shown; }}"]
+    if any("s.catalogue" in line for line in out):
+        # A figure reads the catalogue copy: the engine takes it once per load.
+        out.insert(2, "    bool readsCatalogue() const override { return true; }")
     out.append("};")
     return out
 

@@ -3,13 +3,16 @@
 #include "uikit/Theme.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QHash>
 #include <QPainter>
+#include <QPointer>
 
 namespace solvanta {
 
@@ -131,9 +134,25 @@ QPixmap glyphPixmap(int codePoint, const QColor &color, int pixelSize, double de
 
 QIcon glyphIcon(int codePoint, const QColor &color, int pixelSize)
 {
+    // A window or desk draws the same few glyphs whenever it is built (each
+    // input's and button's): each is drawn once and shared. The icons go with
+    // the application, as its pixmaps must.
+    struct Drawn : QObject {
+        using QObject::QObject;
+        QHash<quint64, QIcon> icons;
+    };
+    static QPointer<Drawn> drawn;
+    const bool keyed = codePoint >= 0 && codePoint < 0x200000 && pixelSize >= 0 && pixelSize < 0x800;
+    const quint64 key = (quint64(color.rgba()) << 32) | (quint64(codePoint) << 11) | quint64(pixelSize);
+    if (keyed && !drawn && QCoreApplication::instance()) drawn = new Drawn(QCoreApplication::instance());
+    if (keyed && drawn) {
+        const auto kept = drawn->icons.constFind(key);
+        if (kept != drawn->icons.constEnd()) return *kept;
+    }
     QIcon icon;
     icon.addPixmap(glyphPixmap(codePoint, color, pixelSize, 1.0), QIcon::Normal, QIcon::Off);
     icon.addPixmap(glyphPixmap(codePoint, color, pixelSize, 2.0), QIcon::Normal, QIcon::Off);
+    if (keyed && drawn) drawn->icons.insert(key, icon);
     return icon;
 }
 

@@ -1,6 +1,5 @@
 #include "data/desks/OperationsDeskFigures.h"
 
-#include "data/VaultDatabase.h"
 #include "data/industry/ConsignmentSold.h"
 #include "data/tables/CatalogueSnapshot.h"
 
@@ -141,12 +140,11 @@ double consignmentUnsettled(const ConsignmentInBatch &batch)
     return std::max(batch.qty_received - batch.qty_sold_settled - batch.qty_returned_unsold, 0.0);
 }
 
-double consignmentSoldUnsettled(const ConsignmentInBatch &batch, VaultDatabase *vault)
+double consignmentSoldUnsettled(const ConsignmentInBatch &batch, const CatalogueSnapshot *catalogue)
 {
-    if (!vault || batch.item_id.isEmpty()) return 0;
-    const std::shared_ptr<const CatalogueSnapshot> catalogue =
-        vault->catalogueSnapshot(batch.tenant_id.isEmpty() ? vault->currentTenantId() : batch.tenant_id);
-    if (!catalogue) return 0;
+    if (!catalogue || batch.item_id.isEmpty()) return 0;
+    // A copy of another business's catalogue holds none of this batch's stock.
+    if (!batch.tenant_id.isEmpty() && batch.tenant_id != catalogue->tenantId) return 0;
     const auto row = catalogue->byId.constFind(batch.item_id);
     if (row == catalogue->byId.constEnd()) return 0;
     const CatalogueItem &item = catalogue->rows[*row];

@@ -21,7 +21,7 @@
 
 namespace solvanta {
 
-class VaultDatabase;
+struct CatalogueSnapshot;
 
 // Equipment hire: quantity × daily rate × days (at least one day).
 double rentalHireFee(const EquipmentRental &rental);
@@ -64,9 +64,9 @@ QString coldChainStampText(const ColdChainTempLog &log);
 // Consignment-in: received less settled less returned, never below 0; the
 // settlement question proposes at most ten units.
 double consignmentUnsettled(const ConsignmentInBatch &batch);
-// The units sold since the last settlement, what the product holds read as
-// the catalogue stands: what a settlement may pay for (none without a vault).
-double consignmentSoldUnsettled(const ConsignmentInBatch &batch, VaultDatabase *vault);
+// The units sold since the last settlement, what the product holds read from
+// the catalogue copy given: what a settlement may pay for (none without a copy).
+double consignmentSoldUnsettled(const ConsignmentInBatch &batch, const CatalogueSnapshot *catalogue);
 // What a batch with no settlement to offer shows: fully settled, or waiting
 // for units to sell.
 QString consignmentSettledText(const ConsignmentInBatch &batch);

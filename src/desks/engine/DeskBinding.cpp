@@ -1,10 +1,38 @@
 #include "desks/engine/DeskBinding.h"
 
+#include "data/VaultDatabase.h"
+#include "data/store/CollectionStore.h"
+
 #include <algorithm>
 
 #include <QColor>
 
 namespace solvanta {
+
+namespace {
+
+// The colours a desk's table names are "#RRGGBB" written in its table: read
+// here directly, as QColor would read them, since every row names one or
+// more; any other spelling goes to QColor.
+QRgb rgbOfName(const char *hex)
+{
+    const auto digit = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    };
+    if (hex && hex[0] == '#') {
+        QRgb rgb = 0;
+        int i = 1;
+        for (; i <= 6; ++i) {
+            const int d = digit(hex[i]);
+            if (d < 0) break;
+            rgb = (rgb << 4) | QRgb(d);
+        }
+        if (i == 7 && hex[7] == '\0') return 0xFF000000u | rgb;
+    }
+    return QColor(QLatin1String(hex)).rgb();
+}
+
+} // namespace
 
 bool deskLayoutIsGrid(DeskLayout layout)
 {
@@ -23,6 +51,31 @@ QString deskWithCurrency(const QString &text, const QString &currency)
 {
     QString out = text;
     return out.replace(QStringLiteral("{currency}"), currency);
+}
+
+std::vector<FlatField> deskFieldsNamed(std::span<const FlatField> fields, std::initializer_list<const char *> names)
+{
+    std::vector<FlatField> named;
+    for (const FlatField &field : fields)
+        for (const char *name : names)
+            if (qstrcmp(field.key, name) == 0) {
+                named.push_back(field);
+                break;
+            }
+    return named;
+}
+
+QJsonArray deskStoredList(VaultDatabase &vault, const QString &tenantId, const char *prefix, const char *label)
+{
+    // An unreadable list reads as none, as the family's loader reads it.
+    return vault.collectionStore().readCollectionList(prefix, tenantId, label).items;
+}
+
+DeskScope deskScopeWithCatalogue(const DeskScope &scope)
+{
+    DeskScope withCopy = scope;
+    if (scope.vault) withCopy.catalogue = scope.vault->catalogueSnapshot(scope.tenantId);
+    return withCopy;
 }
 
 QString deskCaption(const QString &key, std::initializer_list<std::pair<const char *, const char *>> captions)
@@ -69,7 +122,7 @@ void DeskRowSink::choice(int column, const QString &value, bool locked)
 void DeskRowSink::pill(const QString &text, const char *hex, const char *wash, int glyph)
 {
     m_pillText = text;
-    m_pillColour = QColor(QLatin1String(hex)).rgb();
+    m_pillColour = rgbOfName(hex);
     m_pillWash = QColor(QLatin1String(wash)).rgba();
     m_pillGlyph = glyph;
 }
@@ -83,12 +136,12 @@ void DeskRowSink::text(QString value)
 
 void DeskRowSink::colour(const char *hex)
 {
-    if (!m_rows.colours.empty()) m_rows.colours.back() = QColor(QLatin1String(hex)).rgb();
+    if (!m_rows.colours.empty()) m_rows.colours.back() = rgbOfName(hex);
 }
 
 void DeskRowSink::donePill(const char *hex, int glyph)
 {
-    m_pill = QColor(QLatin1String(hex)).rgb();
+    m_pill = rgbOfName(hex);
     m_glyph = glyph;
 }
 

@@ -4,10 +4,15 @@
 #pragma once
 
 #include "desks/engine/DeskSpec.h"
+#include "records/RecordFields.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
 #include <QString>
 
 #include <initializer_list>
+#include <span>
 #include <type_traits>
 #include <utility>
 
@@ -31,6 +36,14 @@ inline QString deskUpper(const QString &text) { return text.toUpper(); }
 QString deskCaption(const QString &key, std::initializer_list<std::pair<const char *, const char *>> captions);
 // "{currency}" in a prefix or placeholder is the desk currency.
 QString deskWithCurrency(const QString &text, const QString &currency);
+// The entries of a record's field table that `names` names, in the table's order.
+std::vector<FlatField> deskFieldsNamed(std::span<const FlatField> fields, std::initializer_list<const char *> names);
+// A family's stored list under `prefix`, as its loader reads it (empty when
+// nothing readable is stored).
+QJsonArray deskStoredList(VaultDatabase &vault, const QString &tenantId, const char *prefix, const char *label);
+// The scope with the catalogue copy of its business taken from its vault
+// (none where a desk is drawn without one).
+DeskScope deskScopeWithCatalogue(const DeskScope &scope);
 
 // The row being filled by a binding's cells().
 class DeskRowSink {
@@ -69,14 +82,19 @@ private:
 
 template <class Record> struct DeskRowsOf final : DeskRows {
     std::vector<Record> records;
+    // The records as stored, where the list read of each only the fields it
+    // shows (the records then hold those alone): a row's question, action or
+    // drop-down reads its record whole from here.
+    QList<QJsonObject> stored;
 };
 
 template <class Record> class DeskBindingOf : public DeskBinding {
 public:
-    std::unique_ptr<DeskRows> load(VaultDatabase &vault, const DeskScope &scope) const final
+    std::unique_ptr<DeskRows> load(VaultDatabase &vault, const DeskScope &given) const final
     {
+        const DeskScope scope = scopeFor(given);
         auto rows = std::make_unique<DeskRowsOf<Record>>();
-        rows->records = records(vault, scope);
+        if (!readShown(vault, scope, *rows)) rows->records = records(vault, scope);
         rows->columns = columnCount();
         rows->count = int(rows->records.size());
         rows->cells.reserve(size_t(rows->count * rows->columns));
@@ -94,20 +112,30 @@ public:
     }
     DeskQuestion question(const DeskRows &rows, int row, int action, const DeskScope &scope) const final
     {
-        return ask(recordAt(rows, row), action, scope);
+        return ask(wholeAt(rows, row), action, scopeFor(scope));
     }
     DeskReply act(VaultDatabase &vault, const DeskScope &scope, const DeskRows &rows, int row, int action,
                   const DeskForm &answers) const final
     {
-        return run(vault, scope, recordAt(rows, row), action, answers);
+        return run(vault, scopeFor(scope), wholeAt(rows, row), action, answers);
     }
     DeskReply choose(VaultDatabase &vault, const DeskScope &scope, const DeskRows &rows, int row,
                      const QString &value) const final
     {
-        return change(vault, scope, recordAt(rows, row), value);
+        return change(vault, scopeFor(scope), wholeAt(rows, row), value);
     }
 
 protected:
+    // A desk whose figures read the catalogue copy: the copy is taken once
+    // for a load (or a row's question or action) and read by every row.
+    virtual bool readsCatalogue() const { return false; }
+    // A family whose list shows a few of its fields: its stored list (under
+    // this prefix, read as the family's loader reads it) and the fields its
+    // cells, tests and texts read. Those alone are read for every row; null
+    // or none: the loader reads the records whole.
+    virtual const char *storedPrefix() const { return nullptr; }
+    virtual const char *storedLabel() const { return ""; }
+    virtual std::span<const FlatField> shownFields() const { return {}; }
     virtual int columnCount() const = 0;
     virtual std::vector<Record> records(VaultDatabase &vault, const DeskScope &scope) const = 0;
     virtual void cells(const Record &r, const DeskScope &scope, DeskRowSink &out) const = 0;
@@ -121,9 +149,46 @@ protected:
     }
 
 private:
-    static const Record &recordAt(const DeskRows &rows, int row)
+    DeskScope scopeFor(const DeskScope &scope) const
     {
-        return static_cast<const DeskRowsOf<Record> &>(rows).records[size_t(row)];
+        return readsCatalogue() ? deskScopeWithCatalogue(scope) : scope;
+    }
+    // The family's stored objects in order (those that are not objects
+    // passed over, as the loader does), each row's record read of them with
+    // its shown fields only. False: the desk reads its records whole.
+    bool readShown(VaultDatabase &vault, const DeskScope &scope, DeskRowsOf<Record> &rows) const
+    {
+        if constexpr (isFlatRecord<Record>) {
+            const std::span<const FlatField> shown = shownFields();
+            const char *prefix = storedPrefix();
+            if (!prefix || shown.empty()) return false;
+            const QJsonArray items = deskStoredList(vault, scope.tenantId, prefix, storedLabel());
+            rows.stored.reserve(items.size());
+            rows.records.reserve(size_t(items.size()));
+            for (const QJsonValue &item : items) {
+                if (!item.isObject()) continue;
+                rows.stored.append(item.toObject());
+                detail::readFlatFields(&rows.records.emplace_back(), shown.data(), shown.size(), rows.stored.back());
+            }
+            return true;
+        } else {
+            (void)vault, (void)scope, (void)rows;
+            return false;
+        }
+    }
+    // The row's record with every field, as the family's loader reads it.
+    static Record wholeAt(const DeskRows &rows, int row)
+    {
+        const auto &of = static_cast<const DeskRowsOf<Record> &>(rows);
+        if constexpr (isFlatRecord<Record>) {
+            if (!of.stored.isEmpty()) {
+                Record whole{};
+                detail::readFlatFields(&whole, flatFields<Record>.data(), flatFields<Record>.size(),
+                                       of.stored[qsizetype(row)]);
+                return whole;
+            }
+        }
+        return of.records[size_t(row)];
     }
 };
 

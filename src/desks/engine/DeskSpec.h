@@ -26,6 +26,7 @@ namespace solvanta {
 
 class FlowQuestions;
 class VaultDatabase;
+struct CatalogueSnapshot;
 
 // The frames a desk can sit in: the five of the till's service desks, the
 // gate desks' row and card, the inventory page's card and row and the
@@ -155,6 +156,10 @@ struct DeskScope {
     // The vault the desk reads, for a figure of what it holds now (the units
     // of a consignment the till has sold); null where a desk is drawn alone.
     VaultDatabase *vault = nullptr;
+    // The catalogue copy a desk's figures read (the units a product holds),
+    // taken once for a whole load or action of a desk that names it, not
+    // asked for again for every row; null otherwise.
+    std::shared_ptr<const CatalogueSnapshot> catalogue;
 };
 
 // The form's values at the moment of the action, in input order: texts

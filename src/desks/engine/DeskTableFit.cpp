@@ -136,7 +136,8 @@ void DeskDialog::fitRowsInView()
     }
     QFont modelBold;
     modelBold.setWeight(QFont::Bold);
-    const QFontMetrics plain(m_table->font()), bold(modelBold);
+    const QFont tableFont = m_table->font();
+    const QFontMetrics plain(tableFont), bold(modelBold);
     QHeaderView *vertical = m_table->verticalHeader();
     const int count = int(m_rowsFitted.size());
     const int first = std::max(0, m_table->rowAt(0));
@@ -156,10 +157,13 @@ void DeskDialog::fitRowsInView()
         int needed = 1;
         for (const auto &[column, room] : wrapping) {
             const QString &text = rows->cell(row, column);
-            const QFontMetrics &fm = m_spec.columns[size_t(column)].bold ? bold : plain;
+            const bool inBold = m_spec.columns[size_t(column)].bold;
+            const QFontMetrics &fm = inBold ? bold : plain;
+            // The lines of the rows in view were measured as the columns were
+            // fitted to them: their widths are taken from there.
             bool wide = false;
             for (const QString &part : text.split(QLatin1Char('\n')))
-                wide = wide || fm.horizontalAdvance(part) > room;
+                wide = wide || advanceOf(inBold ? modelBold : tableFont, fm, part) > room;
             if (!wide) continue;
             const int textHeight =
                 fm.boundingRect(QRect(0, 0, room, 1 << 20), Qt::TextWordWrap, text).height();
