@@ -1,5 +1,6 @@
 #include "vault/LogFolder.h"
 
+#include "vault/GatheredLogWrites.h"
 #include "vault/VaultCore.h"
 #include "vault/WriteConnection.h"
 
@@ -18,11 +19,56 @@ constexpr std::chrono::milliseconds kLongestWaitForTheVault{500};
 
 } // namespace
 
-LogFolder::LogFolder(WriteTurn &turn) : m_turn(turn) {}
+int foldLogFile(const QString &databasePath, const std::function<void(sqlite3 *)> &opened)
+{
+    sqlite3 *db = nullptr;
+    // Through the layer that flushes the vault file as the fold writes it:
+    // the till's sales flush the log meanwhile, and must not wait behind
+    // hundreds of megabytes of the fold's.
+    int rc = sqlite3_open_v2(databasePath.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                             logFoldVfs());
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db, "PRAGMA schema_version;", nullptr, nullptr, nullptr); // opens the log
+    if (rc == SQLITE_OK) {
+        // After the statement: a statement begun clears a stop asked for before it.
+        if (opened) opened(db);
+        rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        if (opened) opened(nullptr);
+    }
+    sqlite3_close_v2(db);
+    return rc;
+}
+
+LogFolder::LogFolder(WriteTurn &turn) : m_turn(turn)
+{
+    m_turn.whenSaleComesDue([this] { saleComesDue(); });
+}
 
 LogFolder::~LogFolder()
 {
+    m_turn.whenSaleComesDue({});
     stop();
+}
+
+void LogFolder::saleComesDue()
+{
+    // A checkpoint stopped part-way leaves the log as it was (what it wrote
+    // of the file is written again by the next fold); the flag stays set
+    // on the connection, so a stop that comes before the fold begins
+    // stops it too.
+    std::lock_guard<std::mutex> hold(m_foldLock);
+    if (m_foldDb) sqlite3_interrupt(m_foldDb);
+}
+
+bool LogFolder::foldGivingWay(const QString &databasePath)
+{
+    const int rc = foldLogFile(databasePath, [this](sqlite3 *db) {
+        std::lock_guard<std::mutex> hold(m_foldLock);
+        m_foldDb = db;
+        // Come due between the wait for it and this open.
+        if (db && m_turn.saleDue()) sqlite3_interrupt(db);
+        m_writing.store(db != nullptr);
+    });
+    return rc != SQLITE_INTERRUPT;
 }
 
 void LogFolder::watch(sqlite3 *db, const QString &databasePath)
@@ -71,12 +117,16 @@ void LogFolder::run()
         m_turn.waitWhileSaleDue([this] { return m_stopping.load(); });
         m_foldsBegun.fetch_add(1);
         m_turn.waitWhileVaultWrites(kLongestWaitForTheVault);
-        m_writing.store(true);
-        VaultCore::foldLogOf(path);
-        m_writing.store(false);
+        const bool folded = foldGivingWay(path);
         hold.lock();
         m_folding = false;
-        ++m_folds;
+        if (folded) {
+            ++m_folds;
+        } else {
+            // Done again, whole, once the sale is stored.
+            m_givenWay.fetch_add(1);
+            if (!m_stopping) m_asked = true;
+        }
         if (!m_asked) m_folded.notify_all();
     }
 }
@@ -126,6 +176,11 @@ int LogFolder::foldsRun() const
 {
     std::lock_guard<std::mutex> hold(m_lock);
     return m_folds;
+}
+
+int LogFolder::foldsGivenWay() const
+{
+    return m_givenWay.load();
 }
 
 LogFolder &vaultLogFolder(const VaultCore &core)

@@ -5,7 +5,8 @@
 // leaves the log long tells the folder instead, and the folder's thread
 // folds what no reader still needs (a passive checkpoint, flushed as it
 // writes), once no write of the vault's own connection waits for the write
-// turn or holds it, and no sale is due. A worker writing many transactions (a pull) waits for
+// turn or holds it, and no sale is due; a fold writing when a sale comes due
+// stops where it is and is done again once the sale is stored. A worker writing many transactions (a pull) waits for
 // the fold its last commit asked for before it takes the turn again, so the
 // fold catches up with the end of the log and the next transaction begins
 // the log anew: the log stays bounded however long the pull writes, and the
@@ -15,6 +16,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -55,12 +57,17 @@ public:
     // Ends the folder's thread after the fold under way, and lets no fold
     // begin until watch() names the file again (the vault closes).
     void stop();
-    // How many folds the folder has run since the process began.
+    // How many folds the folder has run since the process began, and how
+    // many of its folds stopped part-way for a sale that came due.
     int foldsRun() const;
+    int foldsGivenWay() const;
 
 private:
     static int onCommit(void *folder, sqlite3 *db, const char *schema, int frames);
     void run();
+    // Folds the log; false when the fold stopped for a sale come due.
+    bool foldGivingWay(const QString &databasePath);
+    void saleComesDue();
 
     WriteTurn &m_turn;
     mutable std::mutex m_lock;
@@ -73,8 +80,18 @@ private:
     std::atomic_bool m_writing{false}; // the fold under way has begun writing
     std::atomic_int m_foldsBegun{0};
     int m_folds = 0;
+    std::atomic_int m_givenWay{0};
+    std::mutex m_foldLock;      // the fold's connection, while it is open
+    sqlite3 *m_foldDb = nullptr; // under m_foldLock
     std::thread m_thread;
 };
+
+// Folds what no reader still needs of the log of the file at `databasePath`
+// into it, through its own connection (a passive checkpoint, the file
+// flushed as it is written). `opened`, when given, is told of the
+// connection before the fold begins and of nullptr once it has ended.
+// Returns SQLite's result: SQLITE_INTERRUPT when the fold was stopped.
+int foldLogFile(const QString &databasePath, const std::function<void(sqlite3 *)> &opened = {});
 
 // The one log folder of `core`'s file in this process.
 LogFolder &vaultLogFolder(const VaultCore &core);

@@ -10,7 +10,6 @@
 // same and no new copy is made.
 #include "vault/BesideTheTill.h"
 #include "vault/LogFolder.h"
-#include "vault/GatheredLogWrites.h"
 #include "vault/IntegrityCheck.h"
 #include "vault/ReadConnection.h"
 #include "vault/VaultCore.h"
@@ -808,15 +807,7 @@ void VaultCore::waitForIdleSnapshot()
 
 void VaultCore::foldLogOf(const QString &databasePath)
 {
-    sqlite3 *db = nullptr;
-    // Through the layer that flushes the vault file as the fold writes it:
-    // the till's sales flush the log meanwhile, and must not wait behind
-    // hundreds of megabytes of the fold's.
-    if (sqlite3_open_v2(databasePath.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                        logFoldVfs()) == SQLITE_OK &&
-        sqlite3_exec(db, "PRAGMA schema_version;", nullptr, nullptr, nullptr) == SQLITE_OK) // opens the log
-        sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-    sqlite3_close_v2(db);
+    foldLogFile(databasePath);
 }
 
 void VaultCore::foldLogBesideTheTill()

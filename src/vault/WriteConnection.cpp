@@ -100,6 +100,7 @@ WriteTurn::SaleDue::SaleDue(WriteTurn &turn, std::chrono::milliseconds longest) 
     const std::int64_t until = steadyMs() + longest.count();
     // The first mark sets its own end; one beside it can only push it on.
     if (m_turn.m_salesDue.fetch_add(1) == 0 || until > m_turn.m_dueUntilMs.load()) m_turn.m_dueUntilMs.store(until);
+    if (m_turn.m_saleComesDue && m_turn.saleDue()) m_turn.m_saleComesDue();
 }
 
 WriteTurn::SaleDue::~SaleDue()
@@ -141,6 +142,12 @@ void WriteTurn::wake()
         std::lock_guard<std::mutex> gate(m_gate);
     }
     m_noneWaiting.notify_all();
+}
+
+void WriteTurn::whenSaleComesDue(std::function<void()> call)
+{
+    std::lock_guard<std::mutex> gate(m_gate);
+    m_saleComesDue = std::move(call);
 }
 
 WriteTurn &vaultWriteTurn(const VaultCore &core)

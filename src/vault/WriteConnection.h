@@ -101,6 +101,10 @@ public:
     void waitWhileSaleDue(const std::function<bool()> &givesUp);
     // Has the waits above look again at what they wait for.
     void wake();
+    // Called on the marking thread each time a mark makes a sale due: the
+    // log folder stops a fold that is writing, so the sale's flush does not
+    // queue behind the fold's. One at a time; empty to stop.
+    void whenSaleComesDue(std::function<void()> call);
     // Whether a worker holds the turn now, and how many times workers have
     // taken it since the process began.
     bool workerHolds() const { return m_workerHolds.load(); }
@@ -122,6 +126,7 @@ private:
     std::atomic<std::int64_t> m_dueUntilMs{0}; // steady clock; under m_gate
     std::mutex m_gate;
     std::condition_variable m_noneWaiting;
+    std::function<void()> m_saleComesDue; // under m_gate
 };
 
 // The one write turn of `core`'s file in this process.

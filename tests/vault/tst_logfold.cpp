@@ -4,7 +4,8 @@
 // leaves the log bounded, every sale is stored once and none is refused, and
 // no fold begins while a write of the vault's own connection is open. While
 // a sale is due (the cashier tendering it) the worker takes no turn and no
-// fold begins, until the sale is stored or its mark runs out; the vault's
+// fold begins, until the sale is stored or its mark runs out; a fold writing
+// when the sale comes due stops, and is done whole after it; the vault's
 // own wait for a fold never waits for that sale.
 #include "FreshVault.h"
 #include "SqliteProbe.h"
@@ -62,6 +63,8 @@ private slots:
     void aDueSaleHasTheFileToItself_data();
     void aDueSaleHasTheFileToItself();
     void theVaultsOwnWaitForAFoldGoesBeforeADueSale();
+    void aFoldWritingGivesWayToADueSale();
+    void aStoppedFoldLeavesTheLogAsItWas();
     void aWorkerTakesTheTurnOnlyOnceTheSaleIsDone_data();
     void aWorkerTakesTheTurnOnlyOnceTheSaleIsDone();
 
@@ -313,6 +316,96 @@ void TestLogFold::theVaultsOwnWaitForAFoldGoesBeforeADueSale()
     v().close();
     QCOMPARE(logBytes(), 0);
     QVERIFY(turn.saleDue());
+}
+
+// A fold of a long log already writing the file when the cashier opens the
+// payment stops there; the sale is stored with the file to itself, and the
+// fold is done again, whole, once the sale is.
+void TestLogFold::aFoldWritingGivesWayToADueSale()
+{
+    WriteTurn &turn = vaultWriteTurn(v());
+    LogFolder &folder = vaultLogFolder(v());
+    int rows = 0;
+    bool caught = false;
+    // The fold of a few thousand pages may still end before the mark comes
+    // on a fast disk: a longer log is written until one is caught writing.
+    for (int attempt = 0; attempt < 4 && !caught; ++attempt) {
+        folder.waitForFold();
+        const int givenWay = folder.foldsGivenWay();
+        const int folds = folder.foldsRun();
+        {
+            WriteScope scope(v());
+            QVERIFY(scope.began());
+            QVERIFY(insertBlobs(scope, 4000 << attempt));
+            QVERIFY(scope.commit());
+        }
+        rows += 4000 << attempt;
+        const auto waitingSince = std::chrono::steady_clock::now();
+        while (!folder.folding() && folder.foldsRun() == folds &&
+               std::chrono::steady_clock::now() - waitingSince < std::chrono::seconds(20))
+            std::this_thread::yield();
+        if (!folder.folding()) continue;
+        {
+            const WriteTurn::SaleDue due(turn);
+            QTRY_VERIFY_WITH_TIMEOUT(!folder.folding(), 20000);
+            caught = folder.foldsGivenWay() > givenWay;
+            if (caught) {
+                QCOMPARE(folder.foldsRun(), folds);
+                QTest::qWait(100); // the cashier counts the change: still no fold
+                QVERIFY(!folder.folding());
+                QCOMPARE(folder.foldsRun(), folds);
+            }
+            WriteScope sale(v());
+            QVERIFY(sale.began());
+            QVERIFY(execSql(sale.connection(), QByteArray("INSERT INTO sold(n) VALUES(" + QByteArray::number(attempt) + ");").constData()));
+            QVERIFY(sale.commit());
+        }
+        // Stored: the fold is done again, whole.
+        QTRY_VERIFY_WITH_TIMEOUT(folder.foldsRun() > folds, 60000);
+    }
+    QVERIFY2(caught, "no fold was caught writing");
+    folder.waitForFold();
+    // Folded whole: the next write begins the log anew, at its head.
+    const qint64 folded = logBytes();
+    {
+        WriteScope scope(v());
+        QVERIFY(scope.began());
+        QVERIFY(execSql(scope.connection(), "INSERT INTO sold(n) VALUES(100);"));
+        QVERIFY(scope.commit());
+    }
+    QCOMPARE(logBytes(), folded);
+    v().close();
+    QCOMPARE(logBytes(), 0);
+    SqliteProbe probe(v().databasePath());
+    QCOMPARE(probe.count("SELECT COUNT(*) FROM pulled;"), rows);
+    QVERIFY(probe.count("SELECT COUNT(*) FROM sold;") >= 2);
+    QCOMPARE(probe.value("PRAGMA integrity_check;"), QStringLiteral("ok"));
+}
+
+// The fold stopped before or while it writes gives back SQLite's stop and
+// leaves the log whole: every row is still read, and a fold after it folds
+// it all.
+void TestLogFold::aStoppedFoldLeavesTheLogAsItWas()
+{
+    vaultLogFolder(v()).stop(); // the folder's own fold stays out of it
+    {
+        WriteScope scope(v());
+        QVERIFY(scope.began());
+        QVERIFY(insertBlobs(scope, 2 * LogFolder::kFramesBeforeFold));
+        QVERIFY(scope.commit());
+    }
+    const qint64 logged = logBytes();
+    QVERIFY(logged > qint64(LogFolder::kFramesBeforeFold) * kBlobBytes);
+    QCOMPARE(foldLogFile(v().databasePath(), [](sqlite3 *db) {
+                 if (db) sqlite3_interrupt(db);
+             }),
+             SQLITE_INTERRUPT);
+    QCOMPARE(logBytes(), logged);
+    SqliteProbe probe(v().databasePath());
+    QCOMPARE(probe.count("SELECT COUNT(*) FROM pulled;"), 2 * LogFolder::kFramesBeforeFold);
+    QCOMPARE(foldLogFile(v().databasePath()), SQLITE_OK);
+    QCOMPARE(probe.count("SELECT COUNT(*) FROM pulled;"), 2 * LogFolder::kFramesBeforeFold);
+    QCOMPARE(probe.value("PRAGMA integrity_check;"), QStringLiteral("ok"));
 }
 
 void TestLogFold::aWorkerTakesTheTurnOnlyOnceTheSaleIsDone_data()
