@@ -81,9 +81,11 @@ const Customer &creditedCustomer(int seed)
 }
 
 // The catalogue copy the till's grid holds, as a running till has it: taken
-// again (untimed) just before each sale, since the floors write the same
-// products past the copy's owner and leave it to be read again; so every
-// sale meets a current copy that a reader still holds.
+// again (untimed) after each sale of the sale-only cases, so every sale
+// meets a current copy that a reader still holds and updates it
+// copy-on-write. (The cases beside a floor cannot keep it current: the
+// floors write the same products past the copy's owner, and reading the
+// whole catalogue again between the two would leave the sale's caches cold.)
 std::shared_ptr<const CatalogueSnapshot> g_tillCopy;
 void tillReadsTheCatalogue()
 {
@@ -775,10 +777,7 @@ void salesAgainstFloors(benchmark::State &state, bool onCredit)
         const int parts = bare ? 3 : 2;
         for (int k = 0; k < parts && ok; ++k) {
             switch ((turn + k) % parts) {
-            case 0:
-                tillReadsTheCatalogue();
-                ok = timed(sale, postSale);
-                break;
+            case 0: ok = timed(sale, postSale); break;
             case 1: ok = timed(vaultSpent, [&] { return vault->writeOnce(seed); }); break;
             default: ok = timed(bareSpent, [&] { return bare->writeOnce(); }); break;
             }
