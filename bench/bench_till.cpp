@@ -6,6 +6,7 @@
 // by side; the document list, a customer invoice's balance,
 // the expected drawer cash, finding a customer by phone, the next number and
 // the catalogue read that follows a sale.
+#include "data/tables/CatalogueSnapshot.h"
 #include "records/CartLine.h"
 #include "records/Documents.h"
 #include "records/Parties.h"
@@ -79,6 +80,18 @@ const Customer &creditedCustomer(int seed)
     return g_shop->customers[std::size_t(seed % int(g_shop->customers.size()))];
 }
 
+// The catalogue copy the till's grid holds, as a running till has it: taken
+// again (untimed) after each sale of the sale-only cases, so every sale
+// meets a current copy that a reader still holds and updates it
+// copy-on-write. (The cases beside a floor cannot keep it current: the
+// floors write the same products past the copy's owner, and reading the
+// whole catalogue again between the two would leave the sale's caches cold.)
+std::shared_ptr<const CatalogueSnapshot> g_tillCopy;
+void tillReadsTheCatalogue()
+{
+    g_tillCopy = g_shop->vault->catalogueSnapshot(g_shop->tenant);
+}
+
 void BM_PostTillSale_Cash5Lines(benchmark::State &state)
 {
     int seed = 0;
@@ -87,6 +100,9 @@ void BM_PostTillSale_Cash5Lines(benchmark::State &state)
         doc.tenant_id = g_shop->tenant;
         doc.payment_method = QStringLiteral("Cash");
         if (!g_shop->vault->postTillSale(doc, fiveLines(seed++))) state.SkipWithError("sale failed");
+        state.PauseTiming();
+        tillReadsTheCatalogue();
+        state.ResumeTiming();
     }
 }
 
@@ -913,6 +929,7 @@ int main(int argc, char **argv)
     g_shop = &shop;
     // Warm the customer lookup the till keeps, as a running till has it.
     shop.vault->findCustomer(shop.tenant, shop.customers.front().phone, QString());
+    tillReadsTheCatalogue();
     Floors floors;
     g_floors = &floors;
     RatioReporter reporter;
@@ -926,6 +943,7 @@ int main(int argc, char **argv)
     // The statements on the vault's connection go before it closes.
     g_floors = nullptr;
     floors = Floors();
+    g_tillCopy.reset();
     benchmark::Shutdown();
     g_shop = nullptr;
     shop.vault->close();

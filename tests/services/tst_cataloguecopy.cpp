@@ -11,6 +11,8 @@
 #include "data/stock/CatalogueImportJob.h"
 #include "data/sync/SyncApply.h"
 #include "data/tables/CatalogueSnapshot.h"
+#include "records/CartLine.h"
+#include "records/Documents.h"
 #include "records/Products.h"
 #include "services/backup/BackupReading.h"
 #include "services/backup/VaultBackup.h"
@@ -109,6 +111,23 @@ void compareWithFreshRead(VaultDatabase &vault)
             if (!v.barcode.isEmpty()) QVERIFY2(copy->byBarcode.contains(v.barcode), qPrintable(v.barcode));
     }
     QCOMPARE(std::size_t(copy->byId.size()), fresh.size());
+}
+
+// Cart lines of the stored products, written "id", "id/variant" or
+// "id*qty", as the till rings them.
+std::vector<CartLine> cartOf(VaultDatabase &vault, const QStringList &lines)
+{
+    std::vector<CartLine> cart;
+    for (const QString &text : lines) {
+        CartLine line;
+        QString id = text.section(u'*', 0, 0);
+        if (text.contains(u'*')) line.qty = text.section(u'*', 1).toDouble();
+        line.variant_id = id.section(u'/', 1);
+        id = id.section(u'/', 0, 0);
+        if (!vault.inventoryItemById(kTenant, id, &line.item)) qWarning("no product %s", qPrintable(id));
+        cart.push_back(line);
+    }
+    return cart;
 }
 
 } // namespace
@@ -274,6 +293,66 @@ private slots:
             QVERIFY2(outcome.restored > 0, qPrintable(outcome.error));
         }
         compareWithFreshRead(*vault());
+    }
+
+    // A sale updates the copy the till and the stock page read at once;
+    // a reader still holding the copy from before the sale sees the stock
+    // from before, the sold products' included.
+    void aSaleKeepsTheCopyInStep_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<bool>("refused");
+        QTest::addRow("one line") << QStringList{QStringLiteral("p-03")} << false;
+        QTest::addRow("many lines") << QStringList{QStringLiteral("p-01"), QStringLiteral("p-11*3"),
+                                                   QStringLiteral("p-20"), QStringLiteral("p-29*2"),
+                                                   QStringLiteral("p-02")}
+                                    << false;
+        QTest::addRow("a variant") << QStringList{QStringLiteral("p-09/v-l*2"), QStringLiteral("p-08")} << false;
+        QTest::addRow("a product twice") << QStringList{QStringLiteral("p-05*2"), QStringLiteral("p-06"),
+                                                        QStringLiteral("p-05")}
+                                         << false;
+        QTest::addRow("more than the stock") << QStringList{QStringLiteral("p-10*50")} << false;
+        QTest::addRow("a recipe") << QStringList{QStringLiteral("p-12*2")} << false;
+        QTest::addRow("a refused sale") << QStringList{QStringLiteral("p-03"), QStringLiteral("p-09/v-s")} << true;
+    }
+    void aSaleKeepsTheCopyInStep()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(bool, refused);
+        // A sale before, so that the refused one can reuse its number.
+        FinancialDocument first;
+        first.tenant_id = kTenant;
+        first.payment_method = QStringLiteral("Cash");
+        QString error;
+        QVERIFY2(vault()->postTillSale(first, cartOf(*vault(), {QStringLiteral("p-15")}), &error), qPrintable(error));
+
+        const std::shared_ptr<const CatalogueSnapshot> held = vault()->catalogueSnapshot(kTenant);
+        compareWithFreshRead(*vault());
+        const std::vector<CatalogueItem> seen(held->rows.begin(), held->rows.end());
+
+        FinancialDocument doc;
+        doc.tenant_id = kTenant;
+        doc.payment_method = QStringLiteral("Cash");
+        // A number the vault already holds: the sale is refused after its
+        // stock was taken off, and rolls back whole.
+        if (refused) doc.doc_number = first.doc_number;
+        QCOMPARE(vault()->postTillSale(doc, cartOf(*vault(), lines), &error), !refused);
+
+        const std::shared_ptr<const CatalogueSnapshot> now = vault()->catalogueSnapshot(kTenant);
+        compareWithFreshRead(*vault());
+        QCOMPARE(held->rows.size(), seen.size());
+        for (std::size_t i = 0; i < seen.size(); ++i)
+            QVERIFY2(held->rows[i] == seen[i], qPrintable(QStringLiteral("held row %1 (%2) changed").arg(i).arg(seen[i].name)));
+        // The sold products' stock moved in the new copy only.
+        for (const QString &text : lines) {
+            const QString id = text.section(u'*', 0, 0).section(u'/', 0, 0);
+            const std::size_t was = held->byId.value(id), is = now->byId.value(id);
+            if (!held->rows[was].track_inventory) continue;
+            if (refused)
+                QCOMPARE(now->rows[is].stock_qty, held->rows[was].stock_qty);
+            else
+                QVERIFY2(now->rows[is].stock_qty < held->rows[was].stock_qty, qPrintable(id));
+        }
     }
 };
 

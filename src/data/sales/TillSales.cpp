@@ -299,13 +299,18 @@ bool TillSales::creditLoyalty(WriteScope &scope, const FinancialDocument &doc, S
 {
     const int delta = pointsDelta(terms);
     // The balance moves relative to what is stored now, inside the sale's own
-    // scope: a sale at another till in between is never lost.
-    if (pointsMoved || m_customerPort.findCustomerById(doc.tenant_id, customer.id, &customer)) {
-        if (!pointsMoved && !m_tables.customers.addLoyaltyPoints(scope, doc.tenant_id, customer.id, delta,
-                                                                 &customer.loyalty_points)) {
+    // scope: a sale at another till in between is never lost. The customer
+    // found before the scope is read again by the statement that moves its
+    // points, not looked up a second time.
+    if (!pointsMoved) {
+        bool found = false;
+        if (!m_customerPort.creditPointsById(scope, doc.tenant_id, customer.id, delta, &customer, &found)) {
             if (error) *error = QStringLiteral("The customer's points could not be saved.");
             return false;
         }
+        pointsMoved = found;
+    }
+    if (pointsMoved) {
         // A customer without a phone takes the sale's; otherwise only the
         // points changed, and the row needs no other write than the one above.
         const bool newPhone = customer.phone.trimmed().isEmpty() && !doc.customer_phone.trimmed().isEmpty();

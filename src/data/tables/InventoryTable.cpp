@@ -752,8 +752,10 @@ InventoryTable::Move InventoryTable::moveStock(WriteScope &scope, const QString 
     StockChange change;
     change.id = itemId;
     change.tenantId = tenantId;
+    // Rows this move changed: the count below changes the row once more.
+    int rowsChanged = 1;
     const auto moved = [&] {
-        touchSnapshot(scope, change);
+        for (int n = 0; n < rowsChanged; ++n) touchSnapshot(scope, change);
         if (level) {
             level->stock_qty = change.stock;
             level->variants = change.variants;
@@ -777,8 +779,16 @@ InventoryTable::Move InventoryTable::moveStock(WriteScope &scope, const QString 
             CachedStatement count = prepared(QStringLiteral(
                 "UPDATE inventory_items SET stock_qty = ?1 WHERE id = ?2 AND tenant_id = ?3 AND "
                 "CAST(track_inventory AS INTEGER) <> 0 AND stock_qty < ?1;"));
+            const qint64 countedBefore = m_versions.rowChangesCounted("inventory_items");
             count->bind(1, -delta).bind(2, itemId).bind(3, tenantId);
             if (!count->exec()) return Move::Failed;
+            // The rows it changed (its triggers' too) are told to the copy as
+            // this owner's own, so that a sale beyond the stock keeps the copy
+            // current instead of having the whole catalogue read again.
+            if (countedBefore >= 0 && sqlite3_changes(scope.connection()) > 0) {
+                const qint64 countedAfter = m_versions.rowChangesCounted("inventory_items");
+                if (countedAfter >= countedBefore) rowsChanged += int(countedAfter - countedBefore);
+            }
         }
         CachedStatement write = prepared(QStringLiteral(
             "UPDATE inventory_items SET stock_qty = MAX(0, MAX(0, stock_qty) + ?), updated_at = ?, "

@@ -155,6 +155,16 @@ TableStamp TableVersions::scopeStamp(const char *table)
     return stamp;
 }
 
+qint64 TableVersions::rowChangesCounted(const char *table)
+{
+    QMutexLocker lock(&mutex());
+    sqlite3 *db = connection();
+    if (!db) return -1;
+    const CountsOf counts(db);
+    if (counts.fresh()) return -1;
+    return counts->of(table).changes;
+}
+
 std::vector<TableStamp> TableVersions::tableStamps(std::initializer_list<const char *> tables)
 {
     QMutexLocker lock(&mutex());

@@ -52,6 +52,10 @@ public:
     // its committed stamp to tell whether its own writes are all that
     // changed the table inside the scope.
     TableStamp scopeStamp(const char *table);
+    // The row changes of `table` counted so far on the connection in use
+    // (those its triggers made included); -1 when it is not counted yet.
+    // For an owner to tell how many rows one of its statements changed.
+    qint64 rowChangesCounted(const char *table);
 
 private:
     bool readDataVersion(qint64 *version);
