@@ -32,32 +32,6 @@ bool TriggersAside::setAside(const char *table, const std::vector<QByteArray> &n
     return true;
 }
 
-bool TriggersAside::setIndexesAside(const char *table, QString *error)
-{
-    // Origin 'c' is a CREATE INDEX of the schema's (the primary key and the
-    // table's own UNIQUE columns are 'pk' and 'u', and have no text).
-    std::vector<Dropped> found;
-    {
-        SqlStatement held(m_db,
-                          "SELECT m.name, m.sql FROM pragma_index_list(?1) AS l JOIN main.sqlite_master AS m "
-                          "ON m.type = 'index' AND m.name = l.name AND m.tbl_name = ?1 "
-                          "WHERE l.origin = 'c' AND NOT l.\"unique\" AND m.sql IS NOT NULL ORDER BY m.name;");
-        held.bind(1, QString::fromUtf8(table));
-        int rc = SQLITE_ROW;
-        while ((rc = held.step()) == SQLITE_ROW)
-            found.push_back({false, held.utf8(0), held.utf8(1)});
-        if (rc != SQLITE_DONE) {
-            if (error) *error = held.errorText();
-            return false;
-        }
-    } // let go of the read before the schema changes
-    for (Dropped &d : found) {
-        if (!execSql(m_db, ("DROP INDEX main.\"" + d.name + "\";").constData(), error)) return false;
-        m_dropped.push_back(std::move(d));
-    }
-    return true;
-}
-
 bool TriggersAside::putBack(QString *error)
 {
     for (const Dropped &d : m_dropped)

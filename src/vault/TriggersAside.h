@@ -5,10 +5,6 @@
 // named keeps running. Dropping and making them again is DDL inside the
 // transaction, so a rollback puts them back too, and no other connection
 // ever sees the table without them.
-//
-// The same holds for a table's secondary indexes: a writer of a great many
-// rows in one transaction drops them before its rows and makes them again
-// after (one sort each rather than a random insert into every one per row).
 #pragma once
 
 #include <QByteArray>
@@ -29,12 +25,7 @@ public:
     // Drops each of `names` that exists on `table`, remembering how it was
     // made; false (with the reason) when one could not be read or dropped.
     bool setAside(const char *table, const std::vector<QByteArray> &names, QString *error);
-    // Drops every index made on `table` by a CREATE INDEX that refuses
-    // nothing (not its primary key, not a UNIQUE one: their refusals stay
-    // the row's own), remembering the text the file made it from; false
-    // (with the reason) when one could not be read or dropped.
-    bool setIndexesAside(const char *table, QString *error);
-    // Makes everything set aside again, as it was; false with the reason.
+    // Makes every trigger set aside again, as it was; false with the reason.
     bool putBack(QString *error);
 
 private:

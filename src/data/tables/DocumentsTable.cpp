@@ -1147,10 +1147,6 @@ bool DocumentsTable::Stream::begin(QString *error)
     if (!m_statements->aside.setAside(tableNameOf<FinancialDocument>,
                                       {stamps[0], stamps[1], business + "_insert", business + "_update"}, error))
         return false;
-    // Each secondary index is made again once the rows are in, one sort
-    // each, rather than taking every row at a random place. The number's
-    // UNIQUE index stays, so a number used twice is refused at its row.
-    if (!m_statements->aside.setIndexesAside(tableNameOf<FinancialDocument>, error)) return false;
     if (!changestamps::readMark(db, &m_last)) {
         if (error) *error = QString::fromUtf8(sqlite3_errmsg(db));
         return false;

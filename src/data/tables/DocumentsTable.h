@@ -235,11 +235,9 @@ public:
     // signed-in business checked in code. The running totals are the
     // caller's (RunningTotalsAsWritten): each row is taken out of them as
     // held before it is written and put in as stored after. begin() sets the
-    // triggers and the secondary indexes aside (not the number's UNIQUE one)
-    // and finish() puts them back, both in the scope's transaction, so a
-    // scope that rolls back puts them back too; a stream that is not
-    // finished leaves the scope to roll back. Until then the table is read
-    // by its ids only.
+    // triggers aside and finish() puts them back, both in the scope's
+    // transaction, so a scope that rolls back puts them back too; a stream
+    // that is not finished leaves the scope to roll back.
     class Stream {
     public:
         // `totals` begun, and finished by the caller after finish().
