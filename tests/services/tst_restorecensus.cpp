@@ -339,8 +339,8 @@ private slots:
         const backup::RestoreOutcome outcome = backup::importBackup(target, file, kPassphrase);
         QVERIFY2(outcome.restored > 0, qPrintable(outcome.error));
         matchesKept(into, census(target, vaults, outcome));
-        // The indexes the restore set aside and made again are those a
-        // vault made afresh has, each holding every row.
+        // The restore leaves every index as a vault made afresh has it,
+        // each holding every row.
         FreshVault<VaultDatabase> fresh;
         QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
         QCOMPARE(indexesAndIntegrity(target), indexesAndIntegrity(*fresh));

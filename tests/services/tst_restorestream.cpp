@@ -494,7 +494,7 @@ private slots:
         QCOMPARE(outcome.restored, -1);
         QVERIFY2(outcome.error.contains(message), qPrintable(outcome.error));
         QCOMPARE(everything(*target), before);
-        // The indexes set aside while the documents went in are back as made.
+        // Every index is as it was made, holding exactly its table's rows.
         QCOMPARE(madeInFile(*target, "index"), indexesBefore);
         QCOMPARE(integrity(*target), QStringLiteral("ok"));
     }
