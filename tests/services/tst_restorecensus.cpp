@@ -255,6 +255,21 @@ QString census(VaultDatabase &vault, const QHash<QString, QString> &vaults, cons
     return out.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
+// Every index of the file as made (its text), and SQLite's own check that
+// each holds exactly its table's rows.
+QStringList indexesAndIntegrity(VaultDatabase &vault)
+{
+    QStringList out;
+    SqlStatement made(vault.connection(), "SELECT name, tbl_name, ifnull(sql, '') FROM sqlite_master "
+                                          "WHERE type = 'index' ORDER BY name;");
+    while (made.next())
+        out << made.text(0) + QLatin1Char('|') + made.text(1) + QLatin1Char('|') + made.text(2);
+    SqlStatement check(vault.connection(), "PRAGMA integrity_check;");
+    while (check.next())
+        out << QStringLiteral("integrity: ") + check.text(0);
+    return out;
+}
+
 } // namespace
 
 class TestRestoreCensus : public QObject {
@@ -324,6 +339,11 @@ private slots:
         const backup::RestoreOutcome outcome = backup::importBackup(target, file, kPassphrase);
         QVERIFY2(outcome.restored > 0, qPrintable(outcome.error));
         matchesKept(into, census(target, vaults, outcome));
+        // The restore leaves every index as a vault made afresh has it,
+        // each holding every row.
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
+        QCOMPARE(indexesAndIntegrity(target), indexesAndIntegrity(*fresh));
     }
 };
 

@@ -446,6 +446,13 @@ private slots:
             << kDocuments - 10 << QStringLiteral("negative") << QStringLiteral("could not be restored");
         QTest::newRow("refused by the vault, the very last") << kDocuments - 1 << QStringLiteral("negative")
                                                             << QStringLiteral("could not be restored");
+        // The number's own UNIQUE index refuses it at its row, as a save does
+        // (the number is the file's first document's: "%1" below).
+        const QString twice =
+            QStringLiteral("The document \"%1\" could not be restored: Document number %1 is already used by "
+                           "another document.");
+        QTest::newRow("a number used twice, late") << kDocuments - 10 << QStringLiteral("number twice") << twice;
+        QTest::newRow("a number used twice, the very last") << kDocuments - 1 << QStringLiteral("number twice") << twice;
     }
 
     void aBadRowFarIntoTheDocumentsRestoresNothing()
@@ -457,6 +464,7 @@ private slots:
         QVERIFY2(target.open().isEmpty(), qPrintable(target.lastError));
         seedBystander(*target);
         const QString before = everything(*target);
+        const QStringList indexesBefore = madeInFile(*target, "index");
         const QByteArray twoPoints = "\"grand_total\":\"two points\"";
         const QByteArray bytes = edited(
             *target,
@@ -468,7 +476,12 @@ private slots:
                 QJsonObject doc = documents.at(row).toObject();
                 if (change == QLatin1String("two points"))
                     doc.insert(QStringLiteral("grand_total"), change);
-                else
+                else if (change == QLatin1String("number twice")) {
+                    const QString taken = documents.at(0).toObject().value(QStringLiteral("doc_number")).toString();
+                    QVERIFY(!taken.isEmpty());
+                    doc.insert(QStringLiteral("doc_number"), taken);
+                    message = message.arg(taken);
+                } else
                     doc.insert(QStringLiteral("grand_total"), -5);
                 documents.replace(row, doc);
             },
@@ -481,6 +494,9 @@ private slots:
         QCOMPARE(outcome.restored, -1);
         QVERIFY2(outcome.error.contains(message), qPrintable(outcome.error));
         QCOMPARE(everything(*target), before);
+        // Every index is as it was made, holding exactly its table's rows.
+        QCOMPARE(madeInFile(*target, "index"), indexesBefore);
+        QCOMPARE(integrity(*target), QStringLiteral("ok"));
     }
 
     void anOpenedBackupRestoresAsTheWholeDocumentDoes()
@@ -615,6 +631,10 @@ private slots:
         QCOMPARE(outcome.restored < 0, refused);
         QCOMPARE(madeInFile(*target, "index", "documents"), before);
         QCOMPARE(integrity(*target), QStringLiteral("ok"));
+        // Every index of the file as a vault made afresh makes it.
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        QCOMPARE(madeInFile(*target, "index"), madeInFile(*fresh, "index"));
         // Read by number, by customer and newest first, each through its index.
         FinancialDocument found;
         QCOMPARE((*target).findDocumentByNumber(tenant, QStringLiteral("D-00008"), &found), !refused);
