@@ -118,6 +118,9 @@ struct Log {
     bool settling = false;
     std::vector<ProductWrite> writes;
     std::vector<QByteArray> keys; // settings keys written
+    // The businesses of the rows checked since the connection opened (the
+    // rows before and after a change).
+    QList<QByteArray> businesses;
     QByteArray unaccounted;       // a table written whose triggers' work is not done here
     bool uncertain = false;       // part of the transaction rolled back
     sqlite3_stmt *moves = nullptr;
@@ -232,11 +235,18 @@ bool fail(QString *error, const QString &why)
     return false;
 }
 
+void noteBusiness(QList<QByteArray> &businesses, const QByteArray &tenant)
+{
+    if (!tenant.trimmed().isEmpty() && !businesses.contains(tenant)) businesses.append(tenant);
+}
+
 // The business checks of the rows noted, each business once.
 bool checkBusinesses(Log &log, QString *error)
 {
     QByteArray passed, passedTaking;
     for (const ProductWrite &w : log.writes) {
+        if (w.event != 2 && w.tenant != passed) noteBusiness(log.businesses, w.tenant);
+        if (w.event != 0 && w.oldTenant != passedTaking) noteBusiness(log.businesses, w.oldTenant);
         if (w.event != 2 && w.tenant != passed) {
             if (!businessscope::rowMayBeWritten(log.core, w.tenant))
                 return fail(error, w.tenant.trimmed().isEmpty() ? businessscope::blankRefusalText()
@@ -474,6 +484,19 @@ bool settle(sqlite3 *db, QString *error)
     // Not done: the transaction is rolled back, and nothing of it may commit.
     if (!done) log->uncertain = true;
     return done;
+}
+
+std::optional<QList<QByteArray>> businessesWritten(sqlite3 *db)
+{
+    Log *log = logOf(db);
+    if (!log || !log->unaccounted.isEmpty() || log->uncertain) return std::nullopt;
+    QList<QByteArray> businesses = log->businesses;
+    // Rows not settled yet are checked at the commit: their businesses count too.
+    for (const ProductWrite &w : log->writes) {
+        noteBusiness(businesses, w.tenant);
+        noteBusiness(businesses, w.oldTenant);
+    }
+    return businesses;
 }
 
 void statementUndone(sqlite3 *db)
