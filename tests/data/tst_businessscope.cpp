@@ -42,6 +42,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+#include <QUuid>
 
 #include <sqlite3.h>
 
@@ -172,14 +173,14 @@ void storeOtherBusiness(VaultDatabase &vault)
 
 // A writer outside the program (plain sqlite3, no connection function, no
 // business check) stores a department of the other business.
-bool storeOutsideTheProgram(const QString &path)
+bool storeOutsideTheProgram(const QString &path, const QString &business)
 {
     sqlite3 *db = nullptr;
     bool stored = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
     if (stored) {
         sqlite3_busy_timeout(db, 5000);
         const QByteArray sql = "INSERT INTO departments(id, tenant_id, name) VALUES ('dep-outside', '" +
-                               kOther.toUtf8() + "', 'Bakery');";
+                               business.toUtf8() + "', 'Bakery');";
         stored = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
     }
     sqlite3_close_v2(db);
@@ -791,13 +792,16 @@ void TestBusinessScope::outsideWriterFollowedBesideAWorker()
     QFETCH(bool, pageFirst);
     QFETCH(bool, secondWrites);
     const QString own = QStringLiteral("business-a");
+    // A business no vault of this process has met: the guard of a vault
+    // made at the same place as an earlier one keeps what that one learnt.
+    const QString outside = QStringLiteral("outside-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     FreshVault<VaultDatabase> fresh;
     QVERIFY2(fresh.openFor(own).isEmpty(), qPrintable(fresh.lastError));
     VaultDatabase &vault = *fresh;
     InventoryItem item;
     item.id = QStringLiteral("p-own");
     item.tenant_id = own;
-    item.name = kOther; // a product that happens to carry the other business's id as its name
+    item.name = outside; // a product that happens to carry another business's id as its name
     item.unit_price = 10;
     QVERIFY(vault.saveInventoryItem(item, false));
     if (pageFirst) {
@@ -823,35 +827,35 @@ void TestBusinessScope::outsideWriterFollowedBesideAWorker()
     // against what the vault's connection learnt meanwhile, without a look
     // of its own.
     SqlStatement kept(vault.connection(), "SELECT count(*) FROM inventory_items WHERE tenant_id = ? AND name = ?;");
-    QCOMPARE(productsNamed(kept, own, kOther), qint64(1));
+    QCOMPARE(productsNamed(kept, own, outside), qint64(1));
 
     WriteConnection writer(vault, WriteConnection::Triggers::Off);
     QVERIFY2(writer.isOpen(), qPrintable(writer.errorText()));
     writer.takeTurn();
     QVERIFY(writeOnWorkerConnection(vault, writer, own, 1, true));
-    if (outsideAt == 1) QVERIFY(storeOutsideTheProgram(vault.databasePath()));
+    if (outsideAt == 1) QVERIFY(storeOutsideTheProgram(vault.databasePath(), outside));
     QVERIFY(writeOnWorkerConnection(vault, writer, own, 2, secondWrites));
     writer.releaseTurn();
     if (outsideAt == 1) {
         // Learnt as the worker's second transaction held the file, before it committed.
-        QCOMPARE(productsNamed(kept, own, kOther), qint64(0));
+        QCOMPARE(productsNamed(kept, own, outside), qint64(0));
     } else {
-        QCOMPARE(productsNamed(kept, own, kOther), qint64(1));
+        QCOMPARE(productsNamed(kept, own, outside), qint64(1));
     }
-    if (outsideAt == 2) QVERIFY(storeOutsideTheProgram(vault.databasePath()));
+    if (outsideAt == 2) QVERIFY(storeOutsideTheProgram(vault.databasePath(), outside));
 
     // A statement prepared now looks for what was committed since.
     SqlStatement now(vault.connection(), "SELECT count(*) FROM inventory_items WHERE tenant_id = ? AND name = ?;");
-    QCOMPARE(productsNamed(now, own, kOther), qint64(outsideAt == 0 ? 1 : 0));
+    QCOMPARE(productsNamed(now, own, outside), qint64(outsideAt == 0 ? 1 : 0));
     QCOMPARE(productsNamed(now, own, QStringLiteral("Sugar")), qint64(secondWrites ? 2 : 1));
     // A literal naming the business finds nothing either.
-    SqlStatement literal(vault.connection(), "SELECT count(*) FROM departments WHERE tenant_id = '" + kOther + "';");
+    SqlStatement literal(vault.connection(), "SELECT count(*) FROM departments WHERE tenant_id = '" + outside + "';");
     QVERIFY(!(literal.next() && literal.int64(0) > 0));
     // Signed in to it, the business reads its own row.
     if (outsideAt != 0) {
-        signInTo(vault, kOther);
+        signInTo(vault, outside);
         SqlStatement theirs(vault.connection(), "SELECT count(*) FROM departments WHERE tenant_id = ?;");
-        theirs.bind(1, kOther);
+        theirs.bind(1, outside);
         QVERIFY(theirs.next());
         QCOMPARE(theirs.int64(0), qint64(1));
     }
