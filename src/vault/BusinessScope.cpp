@@ -139,12 +139,36 @@ struct Connection {
     std::shared_ptr<BusinessGuard> guard;
     qint64 dataVersion = -1;
     bool followsWriters = true; // a reading connection leaves it to the vault's own
+    // The writer's hold of the file (below) in which this connection last
+    // looked: the businesses it knows are those of the file as that hold
+    // began. None (0) after a look at any other moment.
+    quint64 lookedInHold = 0;
+};
+
+// A worker's writing connection holding the file's writer lock: from its
+// outermost transaction's begin to just before its commit no other
+// connection commits, so a look of the vault's connection in between sees
+// the file exactly as the hold began.
+struct FileHold {
+    quint64 hold = 0;          // this hold's number, one of its own in the process
+    bool open = false;
+    qint64 dataVersion = -1;   // the writer's data_version in the hold
+    qint64 changesAtOpen = -1; // the rows the writer had changed when it began
+    // The writer's hold before, as it ended: its data_version, the rows the
+    // writer had changed by its commit, and whether every business it wrote
+    // was already known as held.
+    quint64 lastHold = 0;
+    qint64 lastDataVersion = -1;
+    qint64 lastChanges = -1;
+    bool lastWroteOnlyHeld = false;
 };
 
 struct Registry {
     std::shared_mutex lock;
     std::unordered_map<const VaultCore *, std::shared_ptr<BusinessGuard>> cores;
     std::unordered_map<sqlite3 *, Connection> connections;
+    std::unordered_map<sqlite3 *, FileHold> holds;
+    std::atomic<quint64> lastHold{0};
     std::mutex statementLock;
     std::unordered_map<sqlite3_stmt *, StatementInfo> statements;
     std::atomic<int> statementCount{0};
@@ -226,6 +250,7 @@ void releaseCheck(void *p)
         std::unique_lock<std::shared_mutex> hold(r.lock);
         const auto it = r.connections.find(holder->db);
         if (it != r.connections.end() && it->second.guard == holder->guard) r.connections.erase(it);
+        r.holds.erase(holder->db);
     }
     delete holder;
 }
@@ -263,7 +288,7 @@ qint64 dataVersionOf(sqlite3 *db)
 // The businesses `table` holds rows of, by a seek from one to the next along
 // its tenant index (a scan where it has none). Prepared past SqlStatement: a
 // look the guard takes for itself.
-void readHeldBusinesses(sqlite3 *db, const QByteArray &table, BusinessGuard &guard)
+bool readHeldBusinesses(sqlite3 *db, const QByteArray &table, BusinessGuard &guard)
 {
     const QByteArray q = quoted(table);
     const QByteArray sql =
@@ -271,10 +296,15 @@ void readHeldBusinesses(sqlite3 *db, const QByteArray &table, BusinessGuard &gua
         " UNION ALL SELECT (SELECT min(tenant_id) FROM main." + q +
         " WHERE tenant_id > t.v) FROM t WHERE t.v IS NOT NULL) SELECT v FROM t WHERE v IS NOT NULL;";
     sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) != SQLITE_OK) return;
-    while (sqlite3_step(stmt) == SQLITE_ROW)
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return false;
+    }
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
         guard.noteHeld(valueText(sqlite3_column_value(stmt, 0)));
     sqlite3_finalize(stmt);
+    return rc == SQLITE_DONE;
 }
 
 qint64 schemaVersionOf(sqlite3 *db)
@@ -286,7 +316,8 @@ qint64 schemaVersionOf(sqlite3 *db)
     return version;
 }
 
-void readHeldBusinesses(sqlite3 *db, BusinessGuard &guard)
+// Whether every table was read whole.
+bool readHeldBusinesses(sqlite3 *db, BusinessGuard &guard)
 {
     const qint64 schema = schemaVersionOf(db);
     std::vector<QByteArray> tables;
@@ -301,11 +332,15 @@ void readHeldBusinesses(sqlite3 *db, BusinessGuard &guard)
                 "SELECT m.name FROM main.sqlite_master m WHERE m.type = 'table' AND m.name NOT LIKE "
                 "'sqlite_%' AND EXISTS (SELECT 1 FROM pragma_table_info(m.name) p WHERE p.name = "
                 "'tenant_id');",
-                -1, &stmt, nullptr) != SQLITE_OK)
-            return;
-        while (sqlite3_step(stmt) == SQLITE_ROW)
+                -1, &stmt, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            return false;
+        }
+        int rc = SQLITE_ROW;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
             tables.push_back(valueText(sqlite3_column_value(stmt, 0)).toByteArray());
         sqlite3_finalize(stmt);
+        if (rc != SQLITE_DONE) return false;
         // Kept only when the schema was the same before and after the list.
         if (schema >= 0 && schema == schemaVersionOf(db)) {
             std::lock_guard<std::mutex> hold(guard.lock);
@@ -313,8 +348,23 @@ void readHeldBusinesses(sqlite3 *db, BusinessGuard &guard)
             guard.tablesOfSchema = schema;
         }
     }
+    bool whole = true;
     for (const QByteArray &table : tables)
-        readHeldBusinesses(db, table, guard);
+        whole = readHeldBusinesses(db, table, guard) && whole;
+    return whole;
+}
+
+// A look that did not read every table leaves the connection to read them
+// all again at its next look.
+void readHeldBusinessesOrAgain(sqlite3 *db, BusinessGuard &guard)
+{
+    if (readHeldBusinesses(db, guard)) return;
+    Registry &r = registry();
+    std::unique_lock<std::shared_mutex> hold(r.lock);
+    const auto it = r.connections.find(db);
+    if (it == r.connections.end()) return;
+    it->second.dataVersion = -1;
+    it->second.lookedInHold = 0;
 }
 
 // Another connection committed since this one last looked: what it wrote may
@@ -334,8 +384,60 @@ void followOtherWriters(sqlite3 *db, BusinessGuard &guard)
         if (it == r.connections.end() || !it->second.followsWriters || it->second.dataVersion == version)
             return;
         it->second.dataVersion = version;
+        it->second.lookedInHold = 0;
     }
-    readHeldBusinesses(db, guard);
+    readHeldBusinessesOrAgain(db, guard);
+}
+
+qint64 changesOf(sqlite3 *db)
+{
+    return qint64(sqlite3_total_changes64(db));
+}
+
+// Whether `db` holds the file's writer lock: a write transaction is open on it.
+bool holdsFile(sqlite3 *db)
+{
+    return db && sqlite3_txn_state(db, "main") == SQLITE_TXN_WRITE;
+}
+
+// The vault's connection looks while `writer` holds the file (its hold
+// `now`). What changed since the vault's connection last looked is read
+// again, unless the look before was in the writer's hold before and nothing
+// but that hold's commit came between: no other connection committed (the
+// writer's data_version is the same in both holds), the writer wrote nothing
+// outside its holds (its count of changed rows the same), and every business
+// that commit wrote was already known as held.
+void followInHold(sqlite3 *db, BusinessGuard &guard, const FileHold &now)
+{
+    Registry &r = registry();
+    {
+        std::shared_lock<std::shared_mutex> look(r.lock);
+        const auto it = r.connections.find(db);
+        if (it == r.connections.end() || !it->second.followsWriters) return;
+    }
+    // In a transaction of its own, its data_version is of that transaction's
+    // moment, not of the hold's.
+    if (!sqlite3_get_autocommit(db)) return followOtherWriters(db, guard);
+    const qint64 version = dataVersionOf(db);
+    bool readAgain = true;
+    {
+        std::unique_lock<std::shared_mutex> hold(r.lock);
+        const auto it = r.connections.find(db);
+        if (it == r.connections.end() || !it->second.followsWriters) return;
+        Connection &c = it->second;
+        if (version < 0) {
+            readAgain = true;
+        } else if (c.dataVersion == version) {
+            readAgain = false;
+        } else {
+            readAgain = !(c.lookedInHold != 0 && c.lookedInHold == now.lastHold && now.lastWroteOnlyHeld &&
+                          now.dataVersion >= 0 && now.dataVersion == now.lastDataVersion &&
+                          now.changesAtOpen == now.lastChanges);
+        }
+        c.dataVersion = version;
+        c.lookedInHold = version < 0 ? 0 : now.hold;
+    }
+    if (readAgain) readHeldBusinessesOrAgain(db, guard);
 }
 
 bool isIdentifierChar(char c)
@@ -526,6 +628,55 @@ bool coverTables(VaultCore &core, sqlite3 *db, QString *error, bool triggers)
     readSignIn(core, *guard);
     followOtherWriters(db, *guard);
     return true;
+}
+
+void writerHoldsFile(sqlite3 *writer)
+{
+    if (!holdsFile(writer)) return;
+    // In the write transaction: the data_version of the moment it began.
+    const qint64 version = dataVersionOf(writer);
+    Registry &r = registry();
+    std::unique_lock<std::shared_mutex> hold(r.lock);
+    if (r.connections.find(writer) == r.connections.end()) return; // not a connection of a vault
+    FileHold &h = r.holds[writer];
+    h.hold = r.lastHold.fetch_add(1) + 1;
+    h.open = version >= 0;
+    h.dataVersion = version;
+    h.changesAtOpen = changesOf(writer);
+}
+
+void writerCommits(VaultCore &core, sqlite3 *writer, const std::optional<QList<QByteArray>> &businessesWritten)
+{
+    Registry &r = registry();
+    FileHold now;
+    {
+        std::unique_lock<std::shared_mutex> hold(r.lock);
+        const auto it = r.holds.find(writer);
+        if (it == r.holds.end()) return;
+        now = it->second;
+        // Whatever follows, this hold ends here: the next is judged by what is noted now.
+        FileHold &h = it->second;
+        h.open = false;
+        h.lastHold = 0;
+    }
+    if (!now.open || !holdsFile(writer)) return;
+    const std::shared_ptr<BusinessGuard> guard = guardOfConnection(writer);
+    if (!guard) return;
+    if (sqlite3 *vault = core.connection(); vault && guardOfConnection(vault) == guard)
+        followInHold(vault, *guard, now);
+    bool onlyHeld = businessesWritten.has_value();
+    if (onlyHeld) {
+        std::lock_guard<std::mutex> hold(guard->lock);
+        for (const QByteArray &business : *businessesWritten)
+            onlyHeld = onlyHeld && guard->held.contains(business);
+    }
+    std::unique_lock<std::shared_mutex> hold(r.lock);
+    const auto it = r.holds.find(writer);
+    if (it == r.holds.end()) return;
+    it->second.lastHold = now.hold;
+    it->second.lastDataVersion = now.dataVersion;
+    it->second.lastChanges = changesOf(writer);
+    it->second.lastWroteOnlyHeld = onlyHeld;
 }
 
 void followSignIn(VaultCore &core)

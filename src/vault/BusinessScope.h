@@ -30,6 +30,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -82,6 +83,20 @@ quint64 signInGeneration(const VaultCore &core);
 // made later on. Without `triggers` (a connection whose writer does the
 // triggers' work itself) the functions and the reading, but no trigger.
 bool coverTables(VaultCore &core, sqlite3 *db, QString *error = nullptr, bool triggers = true);
+// A worker's writing connection of the vault has begun its outermost
+// transaction (BEGIN IMMEDIATE): it holds the file's writer lock, and no
+// other connection commits until it does. Called on its thread, in the
+// transaction; nothing when no write transaction is open.
+void writerHoldsFile(sqlite3 *writer);
+// The writer is about to commit, still holding the file: the vault's own
+// connection (the caller holds the vault's lock) looks now for what other
+// connections committed since it last did. Its commit is noted with the
+// businesses its transaction wrote (none known: std::nullopt); when they
+// were all known as held, the vault's connection at its look in the
+// writer's next hold need not read the tables again for that commit, as
+// long as no other connection committed and the writer wrote nothing
+// outside its holds meanwhile. Any other commit is followed as before.
+void writerCommits(VaultCore &core, sqlite3 *writer, const std::optional<QList<QByteArray>> &businessesWritten);
 // Reads the signed-in business again (after a session key was written, or a
 // scope that wrote one rolled back).
 void followSignIn(VaultCore &core);

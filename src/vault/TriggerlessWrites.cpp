@@ -118,6 +118,9 @@ struct Log {
     bool settling = false;
     std::vector<ProductWrite> writes;
     std::vector<QByteArray> keys; // settings keys written
+    // The businesses of the rows checked since the connection opened (the
+    // rows before and after a change).
+    QList<QByteArray> businesses;
     QByteArray unaccounted;       // a table written whose triggers' work is not done here
     bool uncertain = false;       // part of the transaction rolled back
     sqlite3_stmt *moves = nullptr;
@@ -175,8 +178,16 @@ void noteProduct(Log &log, int op, sqlite3_int64 newKey)
         w.tracked[side] = cellOf(column(fresh, c.tracked));
         w.at[side] = cellOf(column(fresh, c.at));
     }
-    if (w.event != 2) w.tenant = text(column(true, c.tenant));
-    if (w.event != 0) w.oldTenant = text(column(false, c.tenant));
+    // Most rows of a statement are of one business: its bytes are shared
+    // with the row before rather than copied for each row.
+    const auto tenantText = [&](sqlite3_value *v, const QByteArray ProductWrite::*side) {
+        if (!v) return QByteArray();
+        const QByteArrayView bytes(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+        if (!log.writes.empty() && log.writes.back().*side == bytes) return log.writes.back().*side;
+        return bytes.toByteArray();
+    };
+    if (w.event != 2) w.tenant = tenantText(column(true, c.tenant), &ProductWrite::tenant);
+    if (w.event != 0) w.oldTenant = tenantText(column(false, c.tenant), &ProductWrite::oldTenant);
     w.id = text(column(w.event != 2, c.id));
     if (w.event == 0) {
         w.stamp = integerOf(column(true, c.stamp));
@@ -232,11 +243,18 @@ bool fail(QString *error, const QString &why)
     return false;
 }
 
+void noteBusiness(QList<QByteArray> &businesses, const QByteArray &tenant)
+{
+    if (!tenant.trimmed().isEmpty() && !businesses.contains(tenant)) businesses.append(tenant);
+}
+
 // The business checks of the rows noted, each business once.
 bool checkBusinesses(Log &log, QString *error)
 {
     QByteArray passed, passedTaking;
     for (const ProductWrite &w : log.writes) {
+        if (w.event != 2 && w.tenant != passed) noteBusiness(log.businesses, w.tenant);
+        if (w.event != 0 && w.oldTenant != passedTaking) noteBusiness(log.businesses, w.oldTenant);
         if (w.event != 2 && w.tenant != passed) {
             if (!businessscope::rowMayBeWritten(log.core, w.tenant))
                 return fail(error, w.tenant.trimmed().isEmpty() ? businessscope::blankRefusalText()
@@ -307,8 +325,11 @@ bool writeMoves(Log &log, QString *error)
             log.movesRows = int(count);
         }
         sqlite3_stmt *q = log.moves;
-        QList<QByteArray> held; // the reasons' texts, bound for the statement's run
+        // The reasons' texts, bound for the statement's run: the rows of a
+        // statement mostly share one reason, made UTF-8 once.
+        QList<QByteArray> held;
         held.reserve(qsizetype(count) * 4);
+        const stockmoves::WriteReason *lastReason = nullptr;
         for (std::size_t r = 0; r < count; ++r) {
             const ProductWrite &w = log.writes[from + r];
             if (!w.explained) return fail(error, QString::fromLatin1(stockmoves::kUnexplainedRefusal));
@@ -321,17 +342,22 @@ bool writeMoves(Log &log, QString *error)
                 bindCell(q, first + 3 + 2 * p, pairs[p][0]);
                 bindCell(q, first + 4 + 2 * p, pairs[p][1]);
             }
-            for (const QString *text : {&w.reason.kind, &w.reason.record, &w.reason.counterAccount})
-                held.append(text->toUtf8());
-            bindText(q, first + 13, held.at(held.size() - 3));
-            bindText(q, first + 14, held.at(held.size() - 2));
-            bindText(q, first + 15, held.at(held.size() - 1));
-            if (std::isnan(w.reason.counterValue))
+            const stockmoves::WriteReason &why = w.reason;
+            if (!lastReason || why.kind != lastReason->kind || why.record != lastReason->record ||
+                why.counterAccount != lastReason->counterAccount || why.variant != lastReason->variant) {
+                for (const QString *text : {&why.kind, &why.record, &why.counterAccount, &why.variant})
+                    held.append(text->toUtf8());
+                lastReason = &why;
+            }
+            const qsizetype texts = held.size() - 4;
+            bindText(q, first + 13, held.at(texts));
+            bindText(q, first + 14, held.at(texts + 1));
+            bindText(q, first + 15, held.at(texts + 2));
+            if (std::isnan(why.counterValue))
                 sqlite3_bind_null(q, first + 16);
             else
-                sqlite3_bind_double(q, first + 16, w.reason.counterValue);
-            held.append(w.reason.variant.toUtf8());
-            bindText(q, first + 17, held.last());
+                sqlite3_bind_double(q, first + 16, why.counterValue);
+            bindText(q, first + 17, held.at(texts + 3));
         }
         const int rc = sqlite3_step(q);
         const QString why = rc == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(log.db));
@@ -474,6 +500,19 @@ bool settle(sqlite3 *db, QString *error)
     // Not done: the transaction is rolled back, and nothing of it may commit.
     if (!done) log->uncertain = true;
     return done;
+}
+
+std::optional<QList<QByteArray>> businessesWritten(sqlite3 *db)
+{
+    Log *log = logOf(db);
+    if (!log || !log->unaccounted.isEmpty() || log->uncertain) return std::nullopt;
+    QList<QByteArray> businesses = log->businesses;
+    // Rows not settled yet are checked at the commit: their businesses count too.
+    for (const ProductWrite &w : log->writes) {
+        noteBusiness(businesses, w.tenant);
+        noteBusiness(businesses, w.oldTenant);
+    }
+    return businesses;
 }
 
 void statementUndone(sqlite3 *db)

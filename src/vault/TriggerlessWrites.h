@@ -16,6 +16,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <QList>
+
+#include <optional>
 #include <vector>
 
 struct sqlite3;
@@ -59,6 +62,11 @@ bool runsWithout(sqlite3 *db);
 // triggers on. False, with the reason, when the work could not be done; the
 // transaction is then to be rolled back.
 bool settle(sqlite3 *db, QString *error = nullptr);
+// Every business a row written on the connection was of, since it opened
+// (rows of no business left out): each one checked by settle(), or to be
+// checked by the next. None known (std::nullopt) on a connection with its
+// triggers on, or once a write was not accounted for.
+std::optional<QList<QByteArray>> businessesWritten(sqlite3 *db);
 // The statement that wrote the rows noted since the last settle() failed,
 // and SQLite took its rows back: they are forgotten.
 void statementUndone(sqlite3 *db);

@@ -17,6 +17,7 @@
 #include "WorkflowRecords.h"
 
 #include "data/VaultDatabase.h"
+#include "data/sync/SyncApply.h"
 #include "data/workflows/WorkflowEngine.h"
 #include "data/workflows/WorkflowEntries.h"
 #include "records/Accounting.h"
@@ -32,6 +33,8 @@
 #include "vault/ReadConnection.h"
 #include "vault/SessionProfiles.h"
 #include "vault/SqlHelpers.h"
+#include "vault/TriggerlessWrites.h"
+#include "vault/WriteConnection.h"
 #include "vault/WriteScope.h"
 
 #include <QCryptographicHash>
@@ -39,6 +42,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+#include <QUuid>
 
 #include <sqlite3.h>
 
@@ -167,6 +171,62 @@ void storeOtherBusiness(VaultDatabase &vault)
     QVERIFY2(vault.saveExpenseBill(bill, false, &error), qPrintable(error));
 }
 
+// A writer outside the program (plain sqlite3, no connection function, no
+// business check) stores a department of the other business.
+bool storeOutsideTheProgram(const QString &path, const QString &business)
+{
+    sqlite3 *db = nullptr;
+    bool stored = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    if (stored) {
+        sqlite3_busy_timeout(db, 5000);
+        const QByteArray sql = "INSERT INTO departments(id, tenant_id, name) VALUES ('dep-outside', '" +
+                               business.toUtf8() + "', 'Bakery');";
+        stored = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    sqlite3_close_v2(db);
+    return stored;
+}
+
+// One transaction of a worker's connection without triggers, as the pull's
+// writer makes them: it holds the file, writes a product of the signed-in
+// business (or nothing: then nothing is prepared on it either, and what the
+// vault learns it learns through its own connection), and the vault's
+// connection looks before the commit.
+bool writeOnWorkerConnection(VaultDatabase &vault, WriteConnection &writer, const QString &tenant, int n, bool writes)
+{
+    ReadConnection::OnThisThread here(writer);
+    WriteScope scope(vault);
+    if (!scope.began()) return false;
+    businessscope::writerHoldsFile(writer.handle());
+    if (writes) {
+        SqlStatement insert(writer.handle(),
+                            "INSERT INTO inventory_items(id, tenant_id, name, updated_at) VALUES (?, ?, ?, ?);");
+        insert.bind(1, QStringLiteral("p-worker-%1").arg(n)).bind(2, tenant).bind(3, QStringLiteral("Sugar"));
+        insert.bind(4, QStringLiteral("2030-01-01T00:00:00.000Z"));
+        QString why;
+        if (!insert.exec() || !triggerless::settle(writer.handle(), &why)) {
+            qWarning().noquote() << "not written:" << insert.errorText() << why;
+            return false;
+        }
+    }
+    QMutexLocker lock(&vault.mutex());
+    businessscope::writerCommits(vault, writer.handle(), triggerless::businessesWritten(writer.handle()));
+    QString error;
+    if (!scope.commit(&error)) qWarning().noquote() << "not committed:" << error;
+    return error.isEmpty();
+}
+
+// How many of the signed-in business's products carry the name: a name that
+// is the id of another business the vault holds rows of binds as nothing.
+qint64 productsNamed(SqlStatement &q, const QString &tenant, const QString &name)
+{
+    q.reset();
+    q.bind(1, tenant).bind(2, name);
+    const qint64 count = q.next() ? q.int64(0) : -1;
+    q.reset(); // no read left open
+    return count;
+}
+
 const WorkflowEntry *createOf(const WorkflowEntry &settle)
 {
     for (const WorkflowEntry &e : workflowEntries())
@@ -196,6 +256,8 @@ private slots:
     void anotherBusinessCategoryIsNotDeleted();
     void tenantParametersAreFound_data();
     void tenantParametersAreFound();
+    void outsideWriterFollowedBesideAWorker_data();
+    void outsideWriterFollowedBesideAWorker();
     void cleanupTestCase() { m_workflowVault.reset(); }
 
 private:
@@ -700,6 +762,103 @@ void TestBusinessScope::tenantParametersAreFound()
     QFETCH(QString, sql);
     QFETCH(quint64, mask);
     QCOMPARE(businessscope::tenantParameters(sql.toUtf8().constData()), mask);
+}
+
+void TestBusinessScope::outsideWriterFollowedBesideAWorker_data()
+{
+    // When the writer outside the program commits: 0 never, 1 between two
+    // of the worker's commits, 2 after them.
+    QTest::addColumn<int>("outsideAt");
+    // Whether a pulled page landed first, in several commits of the pull's
+    // own connection without triggers.
+    QTest::addColumn<bool>("pageFirst");
+    // Whether the worker's second transaction writes a row.
+    QTest::addColumn<bool>("secondWrites");
+    QTest::newRow("no other writer") << 0 << false << true;
+    QTest::newRow("no other writer, the second writing nothing") << 0 << false << false;
+    QTest::newRow("between two commits of the worker") << 1 << false << true;
+    QTest::newRow("between two commits, the second writing nothing") << 1 << false << false;
+    QTest::newRow("after the worker's commits") << 2 << false << true;
+    QTest::newRow("between two commits, after a pulled page") << 1 << true << false;
+    QTest::newRow("after a pulled page") << 2 << true << true;
+}
+
+// The vault's connection need not read every table again after a commit of
+// a worker that wrote only businesses it knew of; a business another writer
+// brought meanwhile is still learnt, and named, it is refused as before.
+void TestBusinessScope::outsideWriterFollowedBesideAWorker()
+{
+    QFETCH(int, outsideAt);
+    QFETCH(bool, pageFirst);
+    QFETCH(bool, secondWrites);
+    const QString own = QStringLiteral("business-a");
+    // A business no vault of this process has met: the guard of a vault
+    // made at the same place as an earlier one keeps what that one learnt.
+    const QString outside = QStringLiteral("outside-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.openFor(own).isEmpty(), qPrintable(fresh.lastError));
+    VaultDatabase &vault = *fresh;
+    InventoryItem item;
+    item.id = QStringLiteral("p-own");
+    item.tenant_id = own;
+    item.name = outside; // a product that happens to carry another business's id as its name
+    item.unit_price = 10;
+    QVERIFY(vault.saveInventoryItem(item, false));
+    if (pageFirst) {
+        SyncApply *apply = SyncApply::of(vault);
+        QVERIFY(apply);
+        apply->setBatchWritingMs(0); // a transaction for each statement's rows
+        QJsonArray rows;
+        for (int i = 0; i < 700; ++i)
+            rows.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("pulled-%1").arg(i)},
+                                    {QStringLiteral("name"), QStringLiteral("Pulled %1").arg(i)},
+                                    {QStringLiteral("unit_price"), 20}});
+        bool done = false, applied = false;
+        apply->applyPulledChangesLater(own, QJsonObject{{QStringLiteral("inventory_items"), rows}},
+                                       QStringLiteral("2030-01-01T00:00:00.000Z"),
+                                       [&](bool ok, const SyncPullOutcome &, const QString &) {
+                                           done = true;
+                                           applied = ok;
+                                       });
+        QVERIFY(QTest::qWaitFor([&] { return done; }, 120000));
+        QVERIFY(applied);
+    }
+    // Prepared before any of the worker's commits: bound afterwards it binds
+    // against what the vault's connection learnt meanwhile, without a look
+    // of its own.
+    SqlStatement kept(vault.connection(), "SELECT count(*) FROM inventory_items WHERE tenant_id = ? AND name = ?;");
+    QCOMPARE(productsNamed(kept, own, outside), qint64(1));
+
+    WriteConnection writer(vault, WriteConnection::Triggers::Off);
+    QVERIFY2(writer.isOpen(), qPrintable(writer.errorText()));
+    writer.takeTurn();
+    QVERIFY(writeOnWorkerConnection(vault, writer, own, 1, true));
+    if (outsideAt == 1) QVERIFY(storeOutsideTheProgram(vault.databasePath(), outside));
+    QVERIFY(writeOnWorkerConnection(vault, writer, own, 2, secondWrites));
+    writer.releaseTurn();
+    if (outsideAt == 1) {
+        // Learnt as the worker's second transaction held the file, before it committed.
+        QCOMPARE(productsNamed(kept, own, outside), qint64(0));
+    } else {
+        QCOMPARE(productsNamed(kept, own, outside), qint64(1));
+    }
+    if (outsideAt == 2) QVERIFY(storeOutsideTheProgram(vault.databasePath(), outside));
+
+    // A statement prepared now looks for what was committed since.
+    SqlStatement now(vault.connection(), "SELECT count(*) FROM inventory_items WHERE tenant_id = ? AND name = ?;");
+    QCOMPARE(productsNamed(now, own, outside), qint64(outsideAt == 0 ? 1 : 0));
+    QCOMPARE(productsNamed(now, own, QStringLiteral("Sugar")), qint64(secondWrites ? 2 : 1));
+    // A literal naming the business finds nothing either.
+    SqlStatement literal(vault.connection(), "SELECT count(*) FROM departments WHERE tenant_id = '" + outside + "';");
+    QVERIFY(!(literal.next() && literal.int64(0) > 0));
+    // Signed in to it, the business reads its own row.
+    if (outsideAt != 0) {
+        signInTo(vault, outside);
+        SqlStatement theirs(vault.connection(), "SELECT count(*) FROM departments WHERE tenant_id = ?;");
+        theirs.bind(1, outside);
+        QVERIFY(theirs.next());
+        QCOMPARE(theirs.int64(0), qint64(1));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestBusinessScope)

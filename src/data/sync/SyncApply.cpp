@@ -25,8 +25,10 @@
 #include "records/ValueBounds.h"
 #include "records/access/StaffRole.h"
 #include "data/tables/ChangedRows.h"
+#include "vault/BusinessScope.h"
 #include "vault/ReadConnection.h"
 #include "vault/ReadFaults.h"
+#include "vault/TriggerlessWrites.h"
 #include "vault/VaultCore.h"
 #include "vault/WorkerMemory.h"
 #include "vault/WriteConnection.h"
@@ -1150,6 +1152,8 @@ void SyncApply::writePageAside(PulledPage &page)
             ReadConnection::OnThisThread writingThere(writer);
             WriteScope scope(m_core);
             if (!scope.began(&page.error, busy)) break;
+            // The products' connection holds the file from here to its commit.
+            if (products) businessscope::writerHoldsFile(writer.handle());
             step = writePage(scope, page.tenantId, source, page.cursor, productsRead, place, m_batchWritingMs.load(),
                              &page.error, !plain ? Lane::All : products ? Lane::Products : Lane::Others);
             if (step == PageStep::Failed) break;
@@ -1160,6 +1164,11 @@ void SyncApply::writePageAside(PulledPage &page)
             scope.addNotices(place.held);
             place.held = scope.takeNotices();
             landing.emplace(&m_core.mutex());
+            // Every product's business was checked as it was written: the
+            // vault's connection need not read every table again for this
+            // commit alone.
+            if (products)
+                businessscope::writerCommits(m_core, writer.handle(), triggerless::businessesWritten(writer.handle()));
             if (!scope.commit(&page.error,
                               QStringLiteral("The cloud's changes could not be stored; the next pull writes them."))) {
                 step = PageStep::Failed;

@@ -70,14 +70,18 @@ std::optional<QStringList> ChangedRows::take()
     sqlite3 *db = connection();
     if (!db || !sqlite3_get_autocommit(db)) return std::nullopt;
     const QString log = QString::fromLatin1(m_log);
-    // Not prepared once: a new connection has no log, and the statement
-    // then simply fails to prepare.
     QStringList ids;
     {
-        SqlStatement present(db, "SELECT 1 FROM sqlite_temp_master WHERE type = 'table' AND name = ?;");
-        present.bind(1, log);
-        if (!present.next()) return std::nullopt;
+        // Kept prepared: a statement prepared afresh on the vault's
+        // connection has it look again for what other writers committed,
+        // and this runs after every commit of a pulled page's writer.
+        CachedStatement present =
+            prepared(QStringLiteral("SELECT 1 FROM sqlite_temp_master WHERE type = 'table' AND name = ?;"));
+        present->bind(1, log);
+        if (!present->next()) return std::nullopt;
     }
+    // Not prepared before the log is known to be there: a new connection has
+    // no log, and the statement would fail to prepare.
     CachedStatement q = prepared(QStringLiteral("SELECT id FROM temp.%1 ORDER BY seq;").arg(log));
     while (q->next()) ids.append(q->text(0));
     if (!ids.isEmpty()) {
