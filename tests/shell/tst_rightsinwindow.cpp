@@ -74,8 +74,8 @@ Q_DECLARE_METATYPE(Taken)
 class TestRightsInWindow : public QObject {
     Q_OBJECT
     std::unique_ptr<FreshVault<VaultDatabase>> m_fresh;
-    std::unique_ptr<ProcessCloud> m_cloud;
-    std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<ShownSessionWindow> m_session;
+    MainWindow *m_window = nullptr;
 
     VaultDatabase *vault() const { return m_fresh->get(); }
 
@@ -106,15 +106,14 @@ private slots:
                                                 kClerk),
                                          false));
         vault()->setActiveOperatorStaffId(QStringLiteral("m-achieng"));
-        m_cloud = std::make_unique<ProcessCloud>(vault());
-        m_window = openSessionWindow(vault(), *m_cloud);
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        m_session = std::make_unique<ShownSessionWindow>(vault());
+        QVERIFY(m_session->shown());
+        m_window = m_session->window.get();
     }
     void cleanup()
     {
-        m_window.reset();
-        m_cloud.reset();
+        m_window = nullptr;
+        m_session.reset();
         m_fresh.reset();
     }
 
