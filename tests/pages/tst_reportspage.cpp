@@ -14,8 +14,8 @@
 #include "records/Parties.h"
 #include "records/ReportFigures.h"
 #include "records/StaffActivity.h"
-#include "records/access/StaffRole.h"
 #include "records/ZReport.h"
+#include "records/access/StaffRole.h"
 #include "uikit/SaveFileChooser.h"
 #include "uikit/Theme.h"
 #include "vault/WriteScope.h"
@@ -542,7 +542,8 @@ private slots:
     {
         QFETCH(int, kind);
         QString error;
-        const AttendanceRecord ended = f->vault()->clockInShift(QString(), QStringLiteral("Achieng Otieno"), 0);
+        const AttendanceRecord ended =
+            f->vault()->clockInShift(QString(), QStringLiteral("Achieng Otieno"), 0);
         QVERIFY(!ended.id.isEmpty());
         QVERIFY(f->vault()->clockOutShift(ended.id));
         ZReport first = f->vault()->computeZReport(QStringLiteral("Owner"), QString(), -1);
@@ -556,7 +557,8 @@ private slots:
         QVERIFY(!closures->isVisible());
 
         // While the X reading shows: a shift begins and a day is closed.
-        const AttendanceRecord open = f->vault()->clockInShift(QString(), QStringLiteral("Baraka Mwangi"), 500);
+        const AttendanceRecord open =
+            f->vault()->clockInShift(QString(), QStringLiteral("Baraka Mwangi"), 500);
         QVERIFY(!open.id.isEmpty());
         ZReport second = f->vault()->computeZReport(QStringLiteral("Owner"), QString(), -1);
         QVERIFY2(f->vault()->saveZReport(second, false, &error), qPrintable(error));
@@ -572,13 +574,16 @@ private slots:
         QVERIFY(list->isVisible());
         QVERIFY(!(kind == kReportShiftY ? closures : shifts)->isVisible());
         QStringList items;
-        for (int i = 0; i < list->count(); ++i) items << list->itemText(i);
+        for (int i = 0; i < list->count(); ++i)
+            items << list->itemText(i);
         QCOMPARE(items.size(), 3);
         if (kind == kReportShiftY) {
             QCOMPARE(items[0], QStringLiteral("Current Active / Today's Handover"));
-            QVERIFY2(items[1].startsWith(QStringLiteral("Baraka Mwangi · In ")) && items[1].endsWith(QStringLiteral("(ON SHIFT)")),
+            QVERIFY2(items[1].startsWith(QStringLiteral("Baraka Mwangi · In ")) &&
+                         items[1].endsWith(QStringLiteral("(ON SHIFT)")),
                      qPrintable(items[1]));
-            QVERIFY2(items[2].startsWith(QStringLiteral("Achieng Otieno · In ")) && items[2].contains(QStringLiteral("(Out ")),
+            QVERIFY2(items[2].startsWith(QStringLiteral("Achieng Otieno · In ")) &&
+                         items[2].contains(QStringLiteral("(Out ")),
                      qPrintable(items[2]));
             QCOMPARE(list->itemData(2).toString(), ended.id);
         } else {
@@ -592,11 +597,13 @@ private slots:
         list->setCurrentIndex(2);
         QCOMPARE(page->buildCount(), builds + 1);
         if (kind == kReportShiftY)
-            QVERIFY2(page->currentDocument().periodText.startsWith(QStringLiteral("Shift Operator: Achieng Otieno")),
+            QVERIFY2(page->currentDocument().periodText.startsWith(
+                         QStringLiteral("Shift Operator: Achieng Otieno")),
                      qPrintable(page->currentDocument().periodText));
         else
             QCOMPARE(page->currentDocument().reportCode, QStringLiteral("Z-0001"));
-        shoot(kind == kReportShiftY ? QStringLiteral("reports-shift-list") : QStringLiteral("reports-closure-list"));
+        shoot(kind == kReportShiftY ? QStringLiteral("reports-shift-list")
+                                    : QStringLiteral("reports-closure-list"));
     }
 
     // Every report screen reads in the dark theme: each report picked from

@@ -24,9 +24,9 @@ using namespace solvanta::test;
 namespace {
 
 enum class Taken {
-    RoleSavedByThisDesk,      // the role's rights saved again here, lower
+    RoleSavedByThisDesk,         // the role's rights saved again here, lower
     RoleWrittenByAnotherProgram, // the same row changed on the file by another connection
-    MemberGivenLowerRole,     // the member saved with another role
+    MemberGivenLowerRole,        // the member saved with another role
     MemberMovedByAnotherProgram, // the member's role changed on the file by another connection
     AnotherMemberTakesTheTill,   // the active operator switched to a member of the lower role
     SignedOutAndLowerSignsIn,    // the session cleared, a member of the lower role signs in
@@ -96,15 +96,13 @@ private slots:
         m_fresh = std::make_unique<FreshVault<VaultDatabase>>();
         QVERIFY2(m_fresh->open().isEmpty(), qPrintable(m_fresh->lastError));
         const QString tenant = vault()->currentTenantId();
-        QVERIFY(vault()->saveRole(role(tenant, kLead, QStringLiteral("Shift Lead"), uniformPermissionMap(FullAccess)),
-                                  false));
+        QVERIFY(vault()->saveRole(
+            role(tenant, kLead, QStringLiteral("Shift Lead"), uniformPermissionMap(FullAccess)), false));
         QVERIFY(vault()->saveRole(role(tenant, kClerk, QStringLiteral("Clerk"), clerkRights()), false));
-        QVERIFY(vault()->saveStaffMember(member(tenant, QStringLiteral("m-achieng"), QStringLiteral("Achieng Otieno"),
-                                                kLead),
-                                         false));
-        QVERIFY(vault()->saveStaffMember(member(tenant, QStringLiteral("m-baraka"), QStringLiteral("Baraka Mwangi"),
-                                                kClerk),
-                                         false));
+        QVERIFY(vault()->saveStaffMember(
+            member(tenant, QStringLiteral("m-achieng"), QStringLiteral("Achieng Otieno"), kLead), false));
+        QVERIFY(vault()->saveStaffMember(
+            member(tenant, QStringLiteral("m-baraka"), QStringLiteral("Baraka Mwangi"), kClerk), false));
         vault()->setActiveOperatorStaffId(QStringLiteral("m-achieng"));
         m_session = std::make_unique<ShownSessionWindow>(vault());
         QVERIFY(m_session->shown());
@@ -139,8 +137,9 @@ void TestRightsInWindow::aRightTakenAwayIsRefusedAtOnce()
 
     // The shift lead goes through the pages the clerk may not open, and
     // saves a customer: every right is held and has been asked for.
-    for (const QString &key : {QStringLiteral("reports"), QStringLiteral("customers"), QStringLiteral("dashboard"),
-                               QStringLiteral("reports"), QStringLiteral("pos")}) {
+    for (const QString &key :
+         {QStringLiteral("reports"), QStringLiteral("customers"), QStringLiteral("dashboard"),
+          QStringLiteral("reports"), QStringLiteral("pos")}) {
         m_window->navigateTo(key);
         QCOMPARE(m_window->currentPageKey(), key);
     }
@@ -170,9 +169,11 @@ void TestRightsInWindow::aRightTakenAwayIsRefusedAtOnce()
         SqliteProbe file(vault()->databasePath());
         QVERIFY(file.isOpen());
         QString why;
-        QVERIFY2(file.exec(QStringLiteral("UPDATE staff_members SET role_id = '%1' WHERE id = 'm-achieng';").arg(kClerk),
-                           &why),
-                 qPrintable(why));
+        QVERIFY2(
+            file.exec(
+                QStringLiteral("UPDATE staff_members SET role_id = '%1' WHERE id = 'm-achieng';").arg(kClerk),
+                &why),
+            qPrintable(why));
         break;
     }
     case Taken::AnotherMemberTakesTheTill:
@@ -192,12 +193,14 @@ void TestRightsInWindow::aRightTakenAwayIsRefusedAtOnce()
 
     // At once: no event handled since the change.
     QCOMPARE(m_window->level(QStringLiteral("reports")), int(Locked));
-    QCOMPARE(permissionLevel(vault()->currentPermissions(), QStringLiteral("customers.directory")), int(Locked));
+    QCOMPARE(permissionLevel(vault()->currentPermissions(), QStringLiteral("customers.directory")),
+             int(Locked));
     m_window->navigateTo(QStringLiteral("reports"));
     QCOMPARE(m_window->currentPageKey(), QStringLiteral("pos"));
     error.clear();
     QVERIFY(!saveCustomer(QStringLiteral("Kamau Hardware"), &error));
-    QCOMPARE(error, QStringLiteral("Your current role can view customer accounts, but cannot add or edit records."));
+    QCOMPARE(error,
+             QStringLiteral("Your current role can view customer accounts, but cannot add or edit records."));
     // What was kept of the rights before stays right once the window has
     // heard of the change too.
     QCoreApplication::processEvents();

@@ -80,7 +80,8 @@ PermissionMap CurrentOperator::keptPermissions(bool own)
     QMutexLocker lock(&m_core.mutex());
     // The stamps are read before the rights: a write landing in between
     // moves them again, so what is kept is never older than its stamps say.
-    const std::vector<TableStamp> stamps = m_tables.versions.tableStamps({"secure_kv", "roles", "staff_members"});
+    const std::vector<TableStamp> stamps =
+        m_tables.versions.tableStamps({"secure_kv", "roles", "staff_members"});
     // A stamp is invalid while the vault is closed or a transaction is open
     // (what it reads may yet be rolled back): the rights are worked out
     // afresh and not kept.
