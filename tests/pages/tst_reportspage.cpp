@@ -13,8 +13,9 @@
 #include "records/Documents.h"
 #include "records/Parties.h"
 #include "records/ReportFigures.h"
-#include "records/access/StaffRole.h"
+#include "records/StaffActivity.h"
 #include "records/ZReport.h"
+#include "records/access/StaffRole.h"
 #include "uikit/SaveFileChooser.h"
 #include "uikit/Theme.h"
 #include "vault/WriteScope.h"
@@ -524,6 +525,85 @@ private slots:
         page->show();
         QTRY_COMPARE(page->buildCount(), builds + 1);
         QCOMPARE(page->currentDocument().kpiTiles.front().value, QStringLiteral("2"));
+    }
+
+    // The shift list of the Y reading and the closure list of the Z closure
+    // show only beside their own report: picked from the catalogue as a
+    // person picks it, each shows every shift or closure the vault holds,
+    // those added while the page showed another report too, and the report
+    // follows the choice made in it.
+    void choiceListsShowWhenTheirReportIsPicked_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("Y reading: the shifts") << int(kReportShiftY);
+        QTest::newRow("Z closure: the closures") << int(kReportZ);
+    }
+    void choiceListsShowWhenTheirReportIsPicked()
+    {
+        QFETCH(int, kind);
+        QString error;
+        const AttendanceRecord ended =
+            f->vault()->clockInShift(QString(), QStringLiteral("Achieng Otieno"), 0);
+        QVERIFY(!ended.id.isEmpty());
+        QVERIFY(f->vault()->clockOutShift(ended.id));
+        ZReport first = f->vault()->computeZReport(QStringLiteral("Owner"), QString(), -1);
+        QVERIFY2(f->vault()->saveZReport(first, false, &error), qPrintable(error));
+        ReportsPage *page = open();
+        QCOMPARE(page->currentKind(), int(kReportRegisterX));
+        auto *shifts = page->findChild<QComboBox *>(QStringLiteral("ShiftReadingList"));
+        auto *closures = page->findChild<QComboBox *>(QStringLiteral("ZClosureList"));
+        QVERIFY(shifts && closures);
+        QVERIFY(!shifts->isVisible());
+        QVERIFY(!closures->isVisible());
+
+        // While the X reading shows: a shift begins and a day is closed.
+        const AttendanceRecord open =
+            f->vault()->clockInShift(QString(), QStringLiteral("Baraka Mwangi"), 500);
+        QVERIFY(!open.id.isEmpty());
+        ZReport second = f->vault()->computeZReport(QStringLiteral("Owner"), QString(), -1);
+        QVERIFY2(f->vault()->saveZReport(second, false, &error), qPrintable(error));
+        QTRY_COMPARE(page->currentDocument().reportCode, QStringLiteral("REG-X"));
+
+        QPushButton *entry = nullptr;
+        for (QPushButton *b : page->findChildren<QPushButton *>(QStringLiteral("ReportCatalogueButton")))
+            if (b->property("reportKind").toInt() == kind) entry = b;
+        QVERIFY(entry);
+        QTest::mouseClick(entry, Qt::LeftButton);
+        QCOMPARE(page->currentKind(), kind);
+        QComboBox *list = kind == kReportShiftY ? shifts : closures;
+        QVERIFY(list->isVisible());
+        QVERIFY(!(kind == kReportShiftY ? closures : shifts)->isVisible());
+        QStringList items;
+        for (int i = 0; i < list->count(); ++i)
+            items << list->itemText(i);
+        QCOMPARE(items.size(), 3);
+        if (kind == kReportShiftY) {
+            QCOMPARE(items[0], QStringLiteral("Current Active / Today's Handover"));
+            QVERIFY2(items[1].startsWith(QStringLiteral("Baraka Mwangi · In ")) &&
+                         items[1].endsWith(QStringLiteral("(ON SHIFT)")),
+                     qPrintable(items[1]));
+            QVERIFY2(items[2].startsWith(QStringLiteral("Achieng Otieno · In ")) &&
+                         items[2].contains(QStringLiteral("(Out ")),
+                     qPrintable(items[2]));
+            QCOMPARE(list->itemData(2).toString(), ended.id);
+        } else {
+            QCOMPARE(items[0], QStringLiteral("Live Unclosed Preview (Next: Z-0003)"));
+            QVERIFY2(items[1].startsWith(QStringLiteral("Z-0002 — Closed ")), qPrintable(items[1]));
+            QVERIFY2(items[2].startsWith(QStringLiteral("Z-0001 — Closed ")), qPrintable(items[2]));
+            QCOMPARE(list->itemData(1).toString(), second.id);
+        }
+        // The choice made in the list is the report built.
+        const int builds = page->buildCount();
+        list->setCurrentIndex(2);
+        QCOMPARE(page->buildCount(), builds + 1);
+        if (kind == kReportShiftY)
+            QVERIFY2(page->currentDocument().periodText.startsWith(
+                         QStringLiteral("Shift Operator: Achieng Otieno")),
+                     qPrintable(page->currentDocument().periodText));
+        else
+            QCOMPARE(page->currentDocument().reportCode, QStringLiteral("Z-0001"));
+        shoot(kind == kReportShiftY ? QStringLiteral("reports-shift-list")
+                                    : QStringLiteral("reports-closure-list"));
     }
 
     // Every report screen reads in the dark theme: each report picked from

@@ -18,6 +18,8 @@
 #include "shell/SessionWindow.h"
 #include "shell/mainwindow/MainWindow.h"
 
+#include <QTest>
+
 #include <memory>
 
 namespace solvanta::test {
@@ -84,5 +86,22 @@ inline std::unique_ptr<MainWindow> openSessionWindow(VaultDatabase *vault, Proce
 {
     return openSessionWindow(vault, cloud.api.get(), cloud.sync.get(), setup, signedInNow);
 }
+
+// The session's cloud and window over an open vault, the window shown and
+// exposed (shown() says so); the window goes before its cloud.
+struct ShownSessionWindow {
+    explicit ShownSessionWindow(VaultDatabase *vault) : cloud(vault), window(openSessionWindow(vault, cloud))
+    {
+        if (!window) return;
+        window->show();
+        exposed = QTest::qWaitForWindowExposed(window.get());
+    }
+    ~ShownSessionWindow() { window.reset(); }
+    bool shown() const { return window && exposed; }
+
+    ProcessCloud cloud;
+    std::unique_ptr<MainWindow> window;
+    bool exposed = false;
+};
 
 } // namespace solvanta::test

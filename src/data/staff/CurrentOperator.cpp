@@ -1,13 +1,16 @@
 #include "data/staff/CurrentOperator.h"
 
+#include "data/tables/DataTables.h"
 #include "records/access/OperatorAccess.h"
+
+#include <QMutexLocker>
 
 #include <algorithm>
 
 namespace solvanta {
 
 CurrentOperator::CurrentOperator(const DataContext &ctx, RolePort &rolePort, StaffPort &staffPort)
-    : m_core(ctx.core), m_rolePort(rolePort), m_staffPort(staffPort)
+    : m_core(ctx.core), m_tables(ctx.tables), m_rolePort(rolePort), m_staffPort(staffPort)
 {
 }
 
@@ -64,20 +67,53 @@ QString CurrentOperator::staffMemberRoleSlug(const QString &tenantId, const QStr
 
 PermissionMap CurrentOperator::currentPermissions()
 {
+    return keptPermissions(false);
+}
+
+PermissionMap CurrentOperator::ownPermissions()
+{
+    return keptPermissions(true);
+}
+
+PermissionMap CurrentOperator::keptPermissions(bool own)
+{
+    QMutexLocker lock(&m_core.mutex());
+    // The stamps are read before the rights: a write landing in between
+    // moves them again, so what is kept is never older than its stamps say.
+    const std::vector<TableStamp> stamps =
+        m_tables.versions.tableStamps({"secure_kv", "roles", "staff_members"});
+    // A stamp is invalid while the vault is closed or a transaction is open
+    // (what it reads may yet be rolled back): the rights are worked out
+    // afresh and not kept.
+    const bool keepable = stamps[0].valid && stamps[1].valid && stamps[2].valid;
+    if (!keepable) {
+        m_kept = Kept{};
+        return workOutPermissions(own);
+    }
+    if (!m_kept.valid || !(stamps[0] == m_kept.settings) || !(stamps[1] == m_kept.roles) ||
+        !(stamps[2] == m_kept.staff)) {
+        m_kept = Kept{};
+        m_kept.valid = true;
+        m_kept.settings = stamps[0];
+        m_kept.roles = stamps[1];
+        m_kept.staff = stamps[2];
+    }
+    std::optional<PermissionMap> &slot = own ? m_kept.own : m_kept.current;
+    if (!slot) slot = workOutPermissions(own);
+    return *slot;
+}
+
+PermissionMap CurrentOperator::workOutPermissions(bool ownOnly)
+{
     // A preview shows the workspace as another role would see it, but never
     // opens more than the operator holds: each key takes the lower level.
-    if (m_core.activeRoleOverride().isEmpty()) return currentOperatorAccess(false).permissions();
+    if (ownOnly || m_core.activeRoleOverride().isEmpty()) return currentOperatorAccess(false).permissions();
     const PermissionMap previewed = currentOperatorAccess(true).permissions();
     const PermissionMap own = currentOperatorAccess(false).permissions();
     PermissionMap lower;
     for (const PermissionDefinition &def : permissionCatalog())
         lower.insert(def.key, std::min(permissionLevel(previewed, def.key), permissionLevel(own, def.key)));
     return lower;
-}
-
-PermissionMap CurrentOperator::ownPermissions()
-{
-    return currentOperatorAccess(false).permissions();
 }
 
 PermissionMap CurrentOperator::permissionsOfMemberRecord(const QString &tenantId, const StaffMember &member)

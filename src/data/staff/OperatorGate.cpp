@@ -3,7 +3,6 @@
 #include "data/facade/WriteGuards.h"
 #include "data/staff/CurrentOperator.h"
 #include "data/staff/HeldOperatorRights.h"
-#include "data/tables/DataTables.h"
 #include "vault/VaultCore.h"
 
 #include <QMutexLocker>
@@ -28,7 +27,7 @@ const HeldOperatorRights::Rights *heldRights(const VaultCore &core, CurrentOpera
 } // namespace
 
 OperatorGate::OperatorGate(const DataContext &ctx, CurrentOperator &currentOperator)
-    : m_core(ctx.core), m_tables(ctx.tables), m_currentOperator(currentOperator)
+    : m_core(ctx.core), m_currentOperator(currentOperator)
 {
 }
 
@@ -93,23 +92,8 @@ int OperatorGate::level(const QString &key)
     QMutexLocker lock(&m_core.mutex());
     if (const HeldOperatorRights::Rights *rights = heldRights(m_core, m_currentOperator))
         return permissionLevel(rights->current, key);
-    // Asked before every sale: the three stamps are read together.
-    const std::vector<TableStamp> stamps = m_tables.versions.tableStamps({"secure_kv", "roles", "staff_members"});
-    const TableStamp &settings = stamps[0];
-    const TableStamp &roles = stamps[1];
-    const TableStamp &staff = stamps[2];
-    // A stamp is invalid while the vault is closed or a transaction is open:
-    // then the rights are worked out afresh and not kept.
-    const bool keepable = settings.valid && roles.valid && staff.valid;
-    if (!keepable || !m_kept.valid || !(settings == m_kept.settings) || !(roles == m_kept.roles) ||
-        !(staff == m_kept.staff)) {
-        m_kept.permissions = m_currentOperator.currentPermissions();
-        m_kept.valid = keepable;
-        m_kept.settings = settings;
-        m_kept.roles = roles;
-        m_kept.staff = staff;
-    }
-    return permissionLevel(m_kept.permissions, key);
+    // Asked before every sale: the operator's rights are kept by CurrentOperator.
+    return permissionLevel(m_currentOperator.currentPermissions(), key);
 }
 
 } // namespace solvanta

@@ -5,12 +5,11 @@
 // unless a caller acting for someone else (a LAN request, a sync run) names
 // that operator's rights for the length of its work.
 //
-// The signed-in operator's rights are worked out once and kept while the
+// The signed-in operator's rights are kept by CurrentOperator while the
 // settings, roles and staff tables stay as they were.
 #pragma once
 
 #include "data/store/DataContext.h"
-#include "data/tables/TableVersions.h"
 #include "records/access/Permissions.h"
 
 #include <QString>
@@ -53,18 +52,8 @@ private:
     int level(const QString &key);
 
     VaultCore &m_core;
-    DataTables &m_tables;
     CurrentOperator &m_currentOperator;
     std::optional<PermissionMap> m_acting;
-
-    struct Kept {
-        bool valid = false;
-        TableStamp settings;
-        TableStamp roles;
-        TableStamp staff;
-        PermissionMap permissions;
-    };
-    Kept m_kept;
 };
 
 } // namespace solvanta

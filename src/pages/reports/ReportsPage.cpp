@@ -522,14 +522,30 @@ void ReportsPage::refreshCatalogAndRebuild()
     m_logoButton->setEnabled(branding);
     m_themeCombo->setEnabled(branding);
 
-    reloadShiftAndClosureChoices();
+    oweChoices();
     updateFilterVisibility();
     rebuildCurrentDocument();
 }
 
-void ReportsPage::reloadShiftAndClosureChoices()
+void ReportsPage::oweChoices()
+{
+    m_shiftChoicesOwed = true;
+    m_closureChoicesOwed = true;
+    fillChoicesFor(m_kind);
+}
+
+void ReportsPage::fillChoicesFor(int kind)
+{
+    // Each list shows only beside its own report: it is read when that
+    // report is chosen, before the report is built from its choice.
+    if (kind == kReportShiftY && m_shiftChoicesOwed) reloadShiftChoices();
+    if (kind == kReportZ && m_closureChoicesOwed) reloadClosureChoices();
+}
+
+void ReportsPage::reloadShiftChoices()
 {
     if (!m_vault || !m_vault->isOpen()) return;
+    m_shiftChoicesOwed = false;
     m_filling = true;
     const QString tenant = m_vault->currentTenantId();
     const QString shiftData = m_shiftCombo->currentData().toString();
@@ -544,7 +560,15 @@ void ReportsPage::reloadShiftAndClosureChoices()
     }
     const int shiftIndex = m_shiftCombo->findData(shiftData);
     if (shiftIndex >= 0) m_shiftCombo->setCurrentIndex(shiftIndex);
+    m_filling = false;
+}
 
+void ReportsPage::reloadClosureChoices()
+{
+    if (!m_vault || !m_vault->isOpen()) return;
+    m_closureChoicesOwed = false;
+    m_filling = true;
+    const QString tenant = m_vault->currentTenantId();
     const QString closureData = m_closureCombo->currentData().toString();
     m_closureCombo->clear();
     const ZReport next = m_vault->computeZReport(QString(), QString(), -1);
@@ -653,6 +677,7 @@ void ReportsPage::setCurrentKind(int kind)
     m_kind = kind;
     m_pageIndex = 0;
     for (ReportCatalogueEntry &e : m_entries) e.button->setChecked(e.kind == m_kind);
+    fillChoicesFor(m_kind);
     updateFilterVisibility();
     rebuildCurrentDocument();
 }
@@ -664,7 +689,7 @@ void ReportsPage::selectReport(int kind)
 
 void ReportsPage::showShiftHandover(const QString &attendanceId)
 {
-    reloadShiftAndClosureChoices();
+    reloadShiftChoices();
     const int index = attendanceId.isEmpty() ? -1 : m_shiftCombo->findData(attendanceId);
     if (index >= 0) {
         m_filling = true;

@@ -88,7 +88,12 @@ protected:
 private:
     void buildCatalogue(QWidget *card);
     QWidget *buildToolbar();
-    void reloadShiftAndClosureChoices();
+    void reloadShiftChoices();
+    void reloadClosureChoices();
+    // The shift and closure lists are read again: now for the report shown,
+    // the other when its report is chosen (fillChoicesFor).
+    void oweChoices();
+    void fillChoicesFor(int kind);
     void updateFilterVisibility();
     void updatePageIndicator();
     void applyCanvasGeometry();
@@ -115,6 +120,8 @@ private:
     bool m_stale = false;
     bool m_refreshQueued = false;
     bool m_permissionsChanged = false;
+    bool m_shiftChoicesOwed = true;
+    bool m_closureChoicesOwed = true;
     int m_buildCount = 0;
     QString m_builtFrom; // the sources' fingerprint of the shown report
     std::vector<ReportCatalogueEntry> m_entries;

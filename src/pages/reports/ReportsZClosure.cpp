@@ -163,7 +163,7 @@ void ReportsPage::onRunZClosureWizard()
     }
     m_vault->setOpeningFloat(nextFloat->value());
     if (m_pushNow) m_pushNow();
-    reloadShiftAndClosureChoices();
+    reloadClosureChoices();
     const int index = m_closureCombo->findData(record.id);
     if (index >= 0) {
         m_filling = true;

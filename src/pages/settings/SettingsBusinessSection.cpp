@@ -67,6 +67,10 @@ QWidget *SettingsPage::buildBusinessSection()
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
     auto *section = new QWidget(scroll);
     section->setObjectName(QStringLiteral("TransparentWrap"));
+    // In the area before its fields are made: laid into it afterwards, the
+    // whole tree would be styled again for its new parent and measured
+    // before the page's own first layout.
+    scroll->setWidget(section);
     auto *row = new QBoxLayout(QBoxLayout::LeftToRight, section);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(18);
@@ -169,7 +173,6 @@ QWidget *SettingsPage::buildBusinessSection()
     row->addWidget(profileCard, 1);
     row->addWidget(receiptCard, 1);
     refreshLogoPreview();
-    scroll->setWidget(section);
     stackCardsWhenNarrow(scroll, row, profileCard, receiptCard);
     return scroll;
 }
