@@ -253,9 +253,8 @@ bool checkBusinesses(Log &log, QString *error)
 {
     QByteArray passed, passedTaking;
     for (const ProductWrite &w : log.writes) {
-        if (w.event != 2 && w.tenant != passed) noteBusiness(log.businesses, w.tenant);
-        if (w.event != 0 && w.oldTenant != passedTaking) noteBusiness(log.businesses, w.oldTenant);
         if (w.event != 2 && w.tenant != passed) {
+            noteBusiness(log.businesses, w.tenant);
             if (!businessscope::rowMayBeWritten(log.core, w.tenant))
                 return fail(error, w.tenant.trimmed().isEmpty() ? businessscope::blankRefusalText()
                                                                 : businessscope::refusalText());
@@ -264,6 +263,7 @@ bool checkBusinesses(Log &log, QString *error)
         // A product removed writes a move of its own business: checked as
         // that move's would be, so a row of no business is not taken here.
         if (w.event != 0 && w.oldTenant != passedTaking) {
+            noteBusiness(log.businesses, w.oldTenant);
             if (!businessscope::rowMayBeWritten(log.core, w.oldTenant, w.event == 1))
                 return fail(error, businessscope::refusalText());
             passedTaking = w.oldTenant;
