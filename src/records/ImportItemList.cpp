@@ -168,22 +168,10 @@ void ImportItemList::push_back(const InventoryItem &item, unsigned carried)
 {
     if (m_idBase.isNull()) m_idBase = QUuid::createUuid();
     std::uint32_t at = kWhole;
-    if (fitsRow(item)) {
-        const Profile profile{m_texts.intern(item.unit), m_texts.intern(item.currency), item.tax_rate,
-                              item.low_stock_threshold, item.is_taxable, item.track_inventory, item.is_active};
-        // Rows of one file mostly share the profile of the row before.
-        if (m_lastProfile < m_profiles.size() && m_profiles[m_lastProfile] == profile) {
-            at = m_lastProfile;
-        } else if (const auto found = m_profileIndex.constFind(profile); found != m_profileIndex.constEnd()) {
-            at = *found;
-        } else if (m_profiles.size() < kMaxProfiles) {
-            at = std::uint32_t(m_profiles.size());
-            m_profiles.push_back(profile);
-            m_profileIndex.insert(profile, at);
-        }
-    }
+    if (fitsRow(item))
+        at = profileIndexOf({m_texts.intern(item.unit), m_texts.intern(item.currency), item.tax_rate,
+                             item.low_stock_threshold, item.is_taxable, item.track_inventory, item.is_active});
     if (at != kWhole) {
-        m_lastProfile = at;
         m_rows.push_back({m_texts.intern(item.name), m_texts.intern(item.sku), m_texts.intern(item.category_id),
                           m_texts.intern(item.barcode), at, item.stock_qty, item.unit_price, item.cost_price,
                           std::uint16_t(carried)});
@@ -192,6 +180,56 @@ void ImportItemList::push_back(const InventoryItem &item, unsigned carried)
     m_rows.push_back({Ref(m_whole.size()), 0, 0, 0, kWhole, 0, 0, 0, std::uint16_t(carried)});
     m_whole.push_back(item);
     if (item.id.isEmpty()) m_whole.back().id = madeUpId(m_rows.size() - 1);
+}
+
+std::uint32_t ImportItemList::profileIndexOf(const Profile &profile)
+{
+    std::uint32_t at = kWhole;
+    // Rows of one file mostly share the profile of the row before.
+    if (m_lastProfile < m_profiles.size() && m_profiles[m_lastProfile] == profile) {
+        at = m_lastProfile;
+    } else if (const auto found = m_profileIndex.constFind(profile); found != m_profileIndex.constEnd()) {
+        at = *found;
+    } else if (m_profiles.size() < kMaxProfiles) {
+        at = std::uint32_t(m_profiles.size());
+        m_profiles.push_back(profile);
+        m_profileIndex.insert(profile, at);
+    }
+    if (at != kWhole) m_lastProfile = at;
+    return at;
+}
+
+void ImportItemList::append(const ImportItemList &other)
+{
+    if (other.empty()) return;
+    if (m_idBase.isNull()) m_idBase = QUuid::createUuid();
+    const auto moved = [&](Ref ref) { return ref == ImportTextPool::kNull ? ref : m_texts.intern(other.m_texts.view(ref)); };
+    // The other list's profiles, each looked up here once, when first met.
+    std::vector<std::uint32_t> profiles(other.m_profiles.size(), kWhole - 1);
+    for (std::size_t i = 0; i < other.m_rows.size(); ++i) {
+        const Row &row = other.m_rows[i];
+        std::uint32_t at = kWhole;
+        if (row.profile != kWhole) {
+            std::uint32_t &mine = profiles[row.profile];
+            if (mine == kWhole - 1) {
+                const Profile &p = other.m_profiles[row.profile];
+                mine = profileIndexOf({moved(p.unit), moved(p.currency), p.taxRate, p.lowStock, p.taxable, p.tracked,
+                                       p.active});
+            }
+            at = mine;
+        }
+        if (at == kWhole) {
+            // Kept whole there, or past this list's bound of profiles: given
+            // again as a record, its made-up id left behind.
+            InventoryItem item = other[i];
+            item.id = QString();
+            push_back(item, row.carried);
+            continue;
+        }
+        m_lastProfile = at;
+        m_rows.push_back({moved(row.name), moved(row.sku), moved(row.category), moved(row.barcode), at, row.stock,
+                          row.price, row.cost, row.carried});
+    }
 }
 
 InventoryItem ImportItemList::operator[](std::size_t at) const

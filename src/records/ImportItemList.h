@@ -129,6 +129,10 @@ public:
     // it is read.
     void push_back(const InventoryItem &item, unsigned carried = ImportItemField::All);
     InventoryItem operator[](std::size_t at) const;
+    // Every item of `other` after this list's, as if each were read and
+    // given again without its id: this list names them. Texts go over as
+    // the bytes they are, never through a record.
+    void append(const ImportItemList &other);
     // The ImportItemField bits of the item at `at`.
     unsigned carried(std::size_t at) const { return m_rows[at].carried; }
     InventoryItem at(std::size_t i) const { return (*this)[i]; }
@@ -169,6 +173,8 @@ private:
     };
 
     bool fitsRow(const InventoryItem &item) const;
+    // The index of an equal profile, added when none is; kWhole past the bound.
+    std::uint32_t profileIndexOf(const Profile &profile);
     QString madeUpId(std::size_t at) const;
 
     ImportTextPool m_texts;

@@ -103,6 +103,50 @@ private slots:
         QCOMPARE(list[2].name, QStringLiteral("After"));
     }
 
+    // A sheet's list appended to the bundle's: every item as if given again
+    // without its id, the bundle naming it, what the file carried kept.
+    void appendedItemsReadAsGivenAgain_data() { itemsReadBackAsGiven_data(); }
+    void appendedItemsReadAsGivenAgain()
+    {
+        QFETCH(InventoryItem, item);
+        ImportItemList sheet;
+        sheet.push_back(mapped(QStringLiteral("Before"), QStringLiteral("B-1"), 1), ImportItemField::Name);
+        sheet.push_back(item, ImportItemField::Sku | ImportItemField::Price);
+        InventoryItem other = mapped(QStringLiteral("Mabati — 3m"), QString(), 2);
+        other.unit = QStringLiteral("sheet");
+        other.currency = QStringLiteral("KES");
+        sheet.push_back(other);
+        ImportItemList bundle;
+        // The bundle already holds texts and profiles of its own.
+        InventoryItem held = mapped(QStringLiteral("Mabati — 3m"), QStringLiteral("Hardware"), 7);
+        held.unit = QStringLiteral("pc");
+        bundle.push_back(held);
+        bundle.append(sheet);
+        bundle.append(sheet); // the same sheet twice: each row named apart
+        QCOMPARE(bundle.size(), std::size_t(7));
+        QCOMPARE(withoutId(bundle[0]), withoutId(held));
+        QSet<QString> ids;
+        for (std::size_t i = 0; i < bundle.size(); ++i) ids.insert(bundle[i].id);
+        for (std::size_t i = 0; i < sheet.size(); ++i) QVERIFY(!ids.contains(sheet[i].id));
+        QCOMPARE(ids.size(), 7);
+        for (std::size_t round = 0; round < 2; ++round) {
+            for (std::size_t i = 0; i < sheet.size(); ++i) {
+                const InventoryItem given = sheet[i];
+                const InventoryItem back = bundle[1 + round * sheet.size() + i];
+                QCOMPARE(withoutId(back), withoutId(given));
+                QVERIFY(!back.id.isEmpty());
+                QCOMPARE(back.sku.isNull(), given.sku.isNull());
+                QCOMPARE(back.category_id.isNull(), given.category_id.isNull());
+                QCOMPARE(std::signbit(back.stock_qty), std::signbit(given.stock_qty));
+                QCOMPARE(bundle.carried(1 + round * sheet.size() + i), sheet.carried(i));
+            }
+        }
+        // Cut back to before the second sheet, the first one stays whole.
+        bundle.truncate(4);
+        QCOMPARE(withoutId(bundle[2]), withoutId(sheet[1]));
+        QCOMPARE(bundle[3].name, QStringLiteral("Mabati — 3m"));
+    }
+
     void madeUpIdsAreDistinctAndStable()
     {
         ImportItemList list;

@@ -1697,14 +1697,9 @@ void appendProducts(AccountingImportBundle &bundle, const AccountingImportBundle
     for (const QString &kind : sheet.sourceKinds) bundle.addSourceKind(kind);
     bundle.errors.append(sheet.errors);
     bundle.itemColumns.insert(bundle.itemColumns.end(), sheet.itemColumns.begin(), sheet.itemColumns.end());
-    bundle.items.reserve(bundle.items.size() + sheet.items.size());
-    for (std::size_t i = 0; i < sheet.items.size(); ++i) {
-        // Mapped items carry no id: the one the sheet's list made up goes,
-        // and the bundle's list makes up its own.
-        InventoryItem item = sheet.items[i];
-        item.id = QString();
-        bundle.items.push_back(item, sheet.items.carried(i));
-    }
+    // Mapped items carry no id: the ones the sheet's list made up go, and
+    // the bundle's list makes up its own.
+    bundle.items.append(sheet.items);
 }
 
 } // namespace
