@@ -10,6 +10,7 @@
 #include <QThreadPool>
 
 #include <array>
+#include <cstring>
 #include <deque>
 #include <future>
 #include <memory>
@@ -182,14 +183,21 @@ bool writeDocumentTexts(const VaultDatabase &vault, ReadConnection &reader, cons
             // Made, filled and let go of here, on the text thread.
             FinancialDocument row;
             std::vector<QByteArray> seals;
-            QByteArray &text = batch->text;
-            text.resize(0); // its room stays from the batch before
-            text.reserve(qsizetype(batch->rows.rows()) * 2048); // about a document with its lines, a little over
+            // The text is made in a buffer of this thread's own, kept with
+            // its room from batch to batch: grown here, it never moves memory
+            // another thread allocated (a move copies under the allocator's
+            // lock of the thread that allocated it, while that thread waits).
+            thread_local QByteArray made;
+            made.resize(0);
             for (std::size_t i = 0; i < batch->rows.rows(); ++i) {
                 batch->rows.readInto(vault, i, row, seals);
-                if (i > 0) text.append(',');
-                rowtext::appendRecord(text, row, dropped, renamed);
+                if (i > 0) made.append(',');
+                rowtext::appendRecord(made, row, dropped, renamed);
             }
+            // Copied into the batch's own, which seldom grows once the first
+            // batches have been through.
+            batch->text.resize(made.size());
+            std::memcpy(batch->text.data(), made.constData(), std::size_t(made.size()));
             return batch;
         });
         texts.push_back(task->get_future());
