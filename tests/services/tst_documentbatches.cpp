@@ -130,7 +130,7 @@ private slots:
             << 10 << ordinary << 0 << QStringLiteral("payment_method = NULL, local_uuid = NULL") << 4 << mb << 3;
         QTest::newRow("numbers and texts in each other's columns")
             << 10 << ordinary << 9
-            << QStringLiteral("tax_total = 7, discount_amt = '1.5', payment_method = 12.5, is_synced = 'yes', "
+            << QStringLiteral("tax_total = 7, discount_amt = 'n/a', payment_method = 12.5, is_synced = 'yes', "
                               "local_uuid = x'00ff41'")
             << 4 << mb << 2;
         QTest::newRow("sealed fields that do not open")
