@@ -25,6 +25,7 @@
 #include "services/backup/BackupCollections.h"
 #include "services/backup/BackupDeflate.h"
 #include "services/backup/BackupFormat.h"
+#include "services/backup/DocumentBatches.h"
 #include "services/backup/RowText.h"
 #include "vault/BesideTheTill.h"
 #include "vault/BusinessScope.h"
@@ -49,14 +50,11 @@
 #include <QPointer>
 #include <QVersionNumber>
 #include <QSet>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
-#include <deque>
 #include <filesystem>
 #include <functional>
-#include <future>
 #include <mutex>
 #include <new>
 #include <numeric>
@@ -1217,66 +1215,17 @@ bool readAndDeflate(VaultDatabase &vault, std::optional<ReadConnection> &reader,
             return false;
         }
         bool ok = deflater.write(memberText(QLatin1String(kDocuments.key), QJsonArray()).chopped(1));
-        // Read here, turned into text a batch at a time on threads beside
-        // this one, and written in the order read. The threads are kept for
-        // the whole walk, and twice as many batches as threads wait ahead:
-        // while this thread waits on the deflater, the text threads go on
-        // with what waits, and none of them is started again per batch.
-        constexpr std::size_t kBatch = 256;
-        const int textThreads = DocumentDeflater::defaultThreads();
-        const std::size_t batchesAhead = std::size_t(textThreads) * 2;
-        QThreadPool textPool;
-        textPool.setMaxThreadCount(textThreads);
-        std::deque<std::future<QByteArray>> texts;
-        std::vector<FinancialDocument> batch;
-        std::vector<std::vector<QByteArray>> batchSeals;
-        bool first = true;
-        const auto writeOldest = [&] {
-            const QByteArray text = texts.front().get();
-            texts.pop_front();
-            ok = ok && (first || deflater.write(",", 1)) && deflater.write(text);
-            first = false;
-        };
-        const auto send = [&] {
-            auto task = std::make_shared<std::packaged_task<QByteArray()>>(
-                [&vault, taken = std::move(batch), takenSeals = std::move(batchSeals)]() mutable {
-                // Held here, so the rows are let go of on this thread too.
-                std::vector<FinancialDocument> rows = std::move(taken);
-                const std::vector<std::vector<QByteArray>> seals = std::move(takenSeals);
-                QByteArray text;
-                text.reserve(qsizetype(rows.size()) * 2048); // about a document with its lines, a little over
-                for (std::size_t i = 0; i < rows.size(); ++i) {
-                    // Opened here, the line items with the rest, each thread
-                    // with its own cipher, not on the thread that reads.
-                    vault.openDocumentSeals(rows[i], seals[i]);
-                    if (!text.isEmpty()) text.append(',');
-                    rowtext::appendRecord(text, rows[i], kDocuments.dropped, kDocuments.renamed);
-                }
-                return text;
-            });
-            texts.push_back(task->get_future());
-            textPool.start([task] { (*task)(); });
-            batch = {};
-            batch.reserve(kBatch);
-            batchSeals = {};
-            batchSeals.reserve(kBatch);
-            while (ok && texts.size() > batchesAhead)
-                writeOldest();
-        };
-        qsizetype count = 0;
-        // One walk of the documents, their line items read beside their
-        // other columns, still sealed.
-        vault.forEachStoredDocument(*reader, tenant, [&](FinancialDocument &&doc, std::vector<QByteArray> &&seals) {
-            batch.push_back(std::move(doc));
-            batchSeals.push_back(std::move(seals));
-            if (batch.size() == kBatch) send();
-            ++count;
-            stopped = count % 5000 == 0 && !goesOn(goOn, stage);
-            return ok && !stopped;
-        });
-        if (ok && !stopped && !batch.empty()) send();
-        while (!texts.empty())
-            writeOldest();
+        // Read here as their columns' bytes, turned into text a batch at a
+        // time on threads beside this one, and written in the order read.
+        DocumentBatchShape shape;
+        shape.threads = DocumentDeflater::defaultThreads();
+        ok = ok && writeDocumentTexts(
+                       vault, *reader, tenant, kDocuments.dropped, kDocuments.renamed, shape,
+                       [&deflater](const QByteArray &text) { return deflater.write(text); },
+                       [&](qsizetype count) {
+                           stopped = count % 5000 == 0 && !goesOn(goOn, stage);
+                           return !stopped;
+                       });
         return ok && !stopped && deflater.write("]", 1);
     });
     std::sort(members.begin(), members.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
