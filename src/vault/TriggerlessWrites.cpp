@@ -125,13 +125,19 @@ struct Log {
     bool uncertain = false;       // part of the transaction rolled back
     sqlite3_stmt *moves = nullptr;
     int movesRows = 0;
+    // The clock's statements, prepared once for the connection: a page's
+    // writer settles after each of its statements.
+    sqlite3_stmt *readClock = nullptr;
+    sqlite3_stmt *moveClock = nullptr;
+    sqlite3_stmt *stampRow = nullptr;
     PreUpdateHook next = nullptr; // another hook of the connection, called first
     void *nextArg = nullptr;
 
     Log(VaultCore &c, sqlite3 *d) : core(c), db(d) {}
     ~Log()
     {
-        if (moves) sqlite3_finalize(moves);
+        for (sqlite3_stmt *q : {moves, readClock, moveClock, stampRow})
+            if (q) sqlite3_finalize(q);
     }
     void clear()
     {
@@ -278,10 +284,38 @@ bool checkBusinesses(Log &log, QString *error)
 // The stamping triggers' rule, row after row: a row written without a stamp
 // of its own takes the next after the clock; a stamp given moves the clock
 // up to it. The clock is written once.
+// The statement `sql` kept in `slot`, prepared at its first use and reset
+// for each; null (the error in `error`) when it could not be prepared.
+sqlite3_stmt *kept(Log &log, sqlite3_stmt *&slot, const char *sql, QString *error)
+{
+    if (!slot && sqlite3_prepare_v3(log.db, sql, -1, SQLITE_PREPARE_PERSISTENT, &slot, nullptr) != SQLITE_OK) {
+        fail(error, QString::fromUtf8(sqlite3_errmsg(log.db)));
+        slot = nullptr;
+    }
+    return slot;
+}
+
+// Runs a kept statement to its end and makes it ready for the next use.
+bool runKept(Log &log, sqlite3_stmt *q, QString *error)
+{
+    const int rc = sqlite3_step(q);
+    const QString why = rc == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(log.db));
+    sqlite3_reset(q);
+    sqlite3_clear_bindings(q);
+    return rc == SQLITE_DONE || fail(error, why);
+}
+
 bool stamp(Log &log, QString *error)
 {
+    // The clock's mark as the stamping triggers read it (none yet: 0).
+    sqlite3_stmt *mark = kept(log, log.readClock, "SELECT last FROM change_clock WHERE id = 1;", error);
+    if (!mark) return false;
     qint64 last = 0;
-    if (!changestamps::readMark(log.db, &last)) return fail(error, QString::fromUtf8(sqlite3_errmsg(log.db)));
+    const int rc = sqlite3_step(mark);
+    if (rc == SQLITE_ROW) last = sqlite3_column_int64(mark, 0);
+    const QString markError = rc == SQLITE_ROW || rc == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(log.db));
+    sqlite3_reset(mark);
+    if (!markError.isEmpty()) return fail(error, markError);
     const qint64 before = last;
     std::vector<std::pair<sqlite3_int64, qint64>> stamped;
     for (const ProductWrite &w : log.writes) {
@@ -294,16 +328,18 @@ bool stamp(Log &log, QString *error)
         }
     }
     if (last != before) {
-        SqlStatement q(log.db, "UPDATE change_clock SET last = ? WHERE id = 1;");
-        q.bind(1, last);
-        if (!q.exec()) return fail(error, q.errorText());
+        sqlite3_stmt *q = kept(log, log.moveClock, "UPDATE change_clock SET last = ? WHERE id = 1;", error);
+        if (!q) return false;
+        sqlite3_bind_int64(q, 1, last);
+        if (!runKept(log, q, error)) return false;
     }
     if (stamped.empty()) return true;
-    SqlStatement q(log.db, "UPDATE inventory_items SET change_stamp = ? WHERE rowid = ?;");
+    sqlite3_stmt *q = kept(log, log.stampRow, "UPDATE inventory_items SET change_stamp = ? WHERE rowid = ?;", error);
+    if (!q) return false;
     for (const auto &[rowid, value] : stamped) {
-        q.bind(1, value).bind(2, qint64(rowid));
-        if (!q.exec()) return fail(error, q.errorText());
-        q.reset();
+        sqlite3_bind_int64(q, 1, value);
+        sqlite3_bind_int64(q, 2, rowid);
+        if (!runKept(log, q, error)) return false;
     }
     return true;
 }

@@ -16,6 +16,7 @@
 #include "records/CatalogueRecords.h"
 #include "records/Parties.h"
 #include "records/Products.h"
+#include "records/ShapedJsonObject.h"
 #include "records/ValueBounds.h"
 #include "records/Accounting.h"
 #include "records/LedgerAccounts.h"
@@ -304,6 +305,70 @@ private slots:
     // A write that fails anywhere in the page leaves each row whole, as it
     // was or as pulled, and the cursor where it was; the same page pulled
     // again lands whole once the disk is sound again.
+    // A page held as its bytes, written in one transaction, whose
+    // products are made beside the writer: cut short late in the page (the
+    // commit's writes refused, or a page of a business not signed in here,
+    // refused at its first statement), it stores nothing of itself and
+    // leaves the cursor; pulled again, it lands whole.
+    void aPageAsBytesCutShortStoresNothing_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("nthWrite"); // 0: no fault of the disk
+        QTest::addColumn<QString>("business");
+        QTest::newRow("refused at its first write") << 3000 << 1 << kTenant;
+        QTest::newRow("refused at a later write") << 3000 << 3 << kTenant;
+        QTest::newRow("a business not signed in") << 3000 << 0 << QStringLiteral("another-business");
+        QTest::newRow("shorter than what is made ahead, refused") << 300 << 1 << kTenant;
+    }
+    void aPageAsBytesCutShortStoresNothing()
+    {
+        QFETCH(int, count);
+        QFETCH(int, nthWrite);
+        QFETCH(QString, business);
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY(openVault(fresh));
+        const QString cursorKey = QStringLiteral("last_sync_at:") + business;
+        SyncApply *apply = SyncApply::of(*fresh.get());
+        QVERIFY(apply);
+        // The whole page in one transaction: nothing of it commits before the fault.
+        apply->setBatchWritingMs(-1);
+        const QJsonObject page{{QStringLiteral("inventory_items"), products(count)},
+                               {QStringLiteral("server_time"), kCursor}};
+        const auto bytes = [&] { return ShapedJsonObject::read(QJsonDocument(page).toJson(QJsonDocument::Compact)); };
+        QVERIFY(bytes());
+        fresh->waitForLogFold();
+        FaultVfs &vfs = FaultVfs::install();
+        if (nthWrite > 0) vfs.arm(FaultVfs::Write, nthWrite, SQLITE_IOERR_WRITE);
+        Landed landed;
+        apply->applyPulledChangesLater(business, bytes(), kCursor, into(&landed));
+        QVERIFY(QTest::qWaitFor([&] { return landed.done; }, 120000));
+        const bool fired = vfs.fired();
+        vfs.disarm();
+        if (nthWrite > 0) QVERIFY(fired);
+        QVERIFY(!landed.applied);
+        QVERIFY(!landed.error.isEmpty());
+        SqliteProbe file(fresh->databasePath());
+        QCOMPARE(file.count(QStringLiteral("SELECT count(*) FROM inventory_items;")), 0);
+        QCOMPARE(file.count(QStringLiteral("SELECT count(*) FROM stock_moves;")), 0);
+        QCOMPARE(file.count(QStringLiteral("SELECT count(*) FROM secure_kv WHERE k = '%1';").arg(cursorKey)), 0);
+        QVERIFY(fresh->listInventoryItems(kTenant, false).empty());
+
+        if (business != kTenant) return;
+        Landed again;
+        apply->applyPulledChangesLater(kTenant, bytes(), kCursor, into(&again));
+        QVERIFY(QTest::qWaitFor([&] { return again.done; }, 120000));
+        QVERIFY2(again.applied, qPrintable(again.error));
+        QCOMPARE(again.outcome.applied, count);
+        const std::vector<InventoryItem> items = fresh->listInventoryItems(kTenant, false);
+        QCOMPARE(int(items.size()), count);
+        for (const InventoryItem &item : items) {
+            const int i = item.id.mid(5).toInt();
+            QCOMPARE(item.name, QStringLiteral("Product %1").arg(i));
+            QCOMPARE(item.unit_price, 50.0 + i % 40);
+        }
+        QCOMPARE(fresh->readSecureValue(kCursorKey), kCursor);
+    }
+
     void failedWriteLeavesEachRowWhole_data()
     {
         QTest::addColumn<int>("nthWrite");

@@ -44,6 +44,7 @@
 
 #include <sqlite3.h>
 
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <new>
@@ -650,11 +651,17 @@ struct PulledProduct {
     bool repeated = false;
 };
 
+namespace {
+class ProductsMadeAhead;
+} // namespace
+
 // What was read ahead for the products: one of `rows` for each of the
-// page's, taken as read unless its id is in `readAgain`.
+// page's, taken as read unless its id is in `readAgain`; or, for a page held
+// as its bytes, the products being made beside the writer.
 struct PulledReadAhead {
     std::vector<PulledProduct> *rows = nullptr;
     QSet<QString> readAgain;
+    ProductsMadeAhead *made = nullptr;
 };
 
 namespace {
@@ -674,6 +681,119 @@ PulledProduct productOf(const PulledRules<InventoryItem> &rules, const QString &
     product.refusal = product.ready.refusal;
     return product;
 }
+
+// The products of a page held as its bytes, made on a thread of their own a
+// little ahead of the writer: each row parsed, checked and made ready as a
+// product new to this vault, while the writer writes the rows before it. A
+// row whose id turns out to be stored when it is written (or another
+// business's) is made again by the writer over what is stored, so what is
+// written is the same either way. What is made and not yet written is a few
+// statements' rows at most: the page is never held parsed beside its bytes.
+class ProductsMadeAhead {
+public:
+    // How many rows may be made and not yet written.
+    static constexpr qsizetype kWindow = 4 * InventoryTable::kRowsPerStatement;
+
+    ProductsMadeAhead(const ShapedJsonObject &page, PulledRules<InventoryItem> rules, QString tenantId,
+                      const std::atomic_bool &stopped)
+        : m_page(page), m_rules(std::move(rules)), m_tenantId(std::move(tenantId)), m_stopped(stopped),
+          m_rows(page.count(QLatin1String(kInventoryItems.replyKey)))
+    {
+        m_thread = std::thread([this] { make(); });
+    }
+    ~ProductsMadeAhead()
+    {
+        {
+            std::lock_guard lock(m_lock);
+            m_ended = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    ProductsMadeAhead(const ProductsMadeAhead &) = delete;
+    ProductsMadeAhead &operator=(const ProductsMadeAhead &) = delete;
+
+    // Row `i` made as a new product, once it is (waiting for it); null when
+    // it will not be (the maker ran out of memory, or `i` was let go): the
+    // writer then makes it itself.
+    PulledProduct *at(qsizetype i)
+    {
+        std::unique_lock lock(m_lock);
+        m_changed.wait(lock, [&] { return m_ended || i < m_first + qsizetype(m_made.size()); });
+        if (i < m_first || i >= m_first + qsizetype(m_made.size())) return nullptr;
+        return &m_made[std::size_t(i - m_first)];
+    }
+    // The rows before `end` are written: they go, and the maker goes on.
+    void written(qsizetype end)
+    {
+        {
+            std::lock_guard lock(m_lock);
+            while (m_first < end && !m_made.empty()) {
+                m_made.pop_front();
+                ++m_first;
+            }
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    void make()
+    {
+        const QLatin1String key(kInventoryItems.replyKey);
+        const StoredRows<InventoryItem> none;
+        // Handed over a few at a time: the writer and the maker meet at the
+        // lock once for each few rows, not at every row.
+        constexpr qsizetype kHandedTogether = 32;
+        std::vector<PulledProduct> some;
+        some.reserve(std::size_t(kHandedTogether));
+        try {
+            for (qsizetype from = 0; from < m_rows; from += kHandedTogether) {
+                const qsizetype end = std::min(m_rows, from + kHandedTogether);
+                {
+                    std::unique_lock lock(m_lock);
+                    m_changed.wait(lock, [&] { return m_ended || end <= m_first + kWindow; });
+                    if (m_ended) return;
+                }
+                if (m_stopped.load()) break;
+                for (qsizetype i = from; i < end; ++i) {
+                    const QJsonObject row = m_page.objectAt(key, i);
+                    const QString id = jsonIdText(row.value(QLatin1String("id"))).trimmed();
+                    if (id.isEmpty()) {
+                        some.emplace_back();
+                        continue;
+                    }
+                    some.push_back(productOf(m_rules, m_tenantId, none, PulledRow(row), id));
+                }
+                {
+                    std::lock_guard lock(m_lock);
+                    for (PulledProduct &product : some)
+                        m_made.push_back(std::move(product));
+                }
+                some.clear();
+                m_changed.notify_all();
+            }
+        } catch (const std::bad_alloc &) {
+            // What is left is made by the writer, which meets the shortage itself.
+        }
+        {
+            std::lock_guard lock(m_lock);
+            m_ended = true;
+        }
+        m_changed.notify_all();
+    }
+
+    const ShapedJsonObject &m_page;
+    const PulledRules<InventoryItem> m_rules;
+    const QString m_tenantId;
+    const std::atomic_bool &m_stopped;
+    const qsizetype m_rows;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::deque<PulledProduct> m_made; // rows m_first onwards
+    qsizetype m_first = 0;
+    bool m_ended = false; // nothing more will be made
+    std::thread m_thread;
+};
 
 // Some rows of the array being written, parsed once, with their ids (empty
 // for a row without one).
@@ -783,6 +903,7 @@ bool applyProducts(PullRun &run, const PulledSource &page, const PulledRules<Inv
     const PageRows replyRows = page.rows(kind.replyKey);
     std::vector<PulledProduct> *readRows =
         ahead.rows && ahead.rows->size() == std::size_t(replyRows.size()) ? ahead.rows : nullptr;
+    ProductsMadeAhead *madeAhead = readRows ? nullptr : ahead.made;
     PagePlace &at = run.place;
     while (at.row < replyRows.size()) {
         if (!run.goesOn() || run.spent()) return false;
@@ -792,16 +913,24 @@ bool applyProducts(PullRun &run, const PulledSource &page, const PulledRules<Inv
         // over what the first of them wrote, in the next statement. The
         // rows read ahead bring their ids; the others are parsed here, once.
         RowBatch batch;
-        if (readRows) {
+        // The products made beside the writer, as far as they go: the rest
+        // of the statement's rows are parsed here.
+        std::vector<PulledProduct *> madeBeside;
+        if (readRows || madeAhead) {
             QSet<QString> seen;
             const qsizetype most = std::min(replyRows.size(), from + qsizetype(InventoryTable::kRowsPerStatement));
             for (qsizetype i = from; i < most; ++i) {
-                const QString &id = (*readRows)[std::size_t(i)].id;
+                PulledProduct *beside = readRows ? nullptr : madeAhead->at(i);
+                if (!readRows && !beside) break;
+                const QString &id = readRows ? (*readRows)[std::size_t(i)].id : beside->id;
                 if (!id.isEmpty() && seen.contains(id)) break;
                 seen.insert(id);
                 batch.ids.append(id);
+                if (beside) madeBeside.push_back(beside);
             }
-        } else {
+        }
+        if (!readRows && batch.ids.isEmpty()) {
+            madeBeside.clear();
             batch = takeRows(replyRows, from, InventoryTable::kRowsPerStatement);
         }
         const qsizetype end = from + batch.ids.size();
@@ -814,6 +943,13 @@ bool applyProducts(PullRun &run, const PulledSource &page, const PulledRules<Inv
         };
         StoredRows<InventoryItem> stored;
         if (!storedOf(run, rules, batch.ids, &stored, [&](qsizetype b) { return madeHere(from + b); })) return false;
+        // A row made beside the writer was made as a new product: it holds
+        // only where nothing is stored under its id.
+        const auto madeBesideHolds = [&](qsizetype i) -> PulledProduct * {
+            if (std::size_t(i - from) >= madeBeside.size()) return nullptr;
+            PulledProduct *p = madeBeside[std::size_t(i - from)];
+            return stored.own.contains(p->id) || stored.heldElsewhere.contains(p->id) ? nullptr : p;
+        };
         // The rows to write stay where they were read (or made, here).
         std::vector<InventoryTable::ReadyRow *> ready;
         ready.reserve(std::size_t(end - from));
@@ -828,9 +964,12 @@ bool applyProducts(PullRun &run, const PulledSource &page, const PulledRules<Inv
             PulledProduct *product = nullptr;
             if (!madeHere(i)) {
                 product = &(*readRows)[std::size_t(i)];
+            } else if (PulledProduct *beside = madeBesideHolds(i)) {
+                product = beside;
             } else {
+                const bool parsedHere = !readRows && madeBeside.empty();
                 made.push_back(productOf(rules, run.tenantId, stored,
-                                         PulledRow(readRows ? replyRows.at(i) : batch.rows[std::size_t(i - from)]), id));
+                                         PulledRow(parsedHere ? batch.rows[std::size_t(i - from)] : replyRows.at(i)), id));
                 product = &made.back();
             }
             if (!product->refusal.isEmpty()) {
@@ -858,6 +997,7 @@ bool applyProducts(PullRun &run, const PulledSource &page, const PulledRules<Inv
         for (auto it = refusedNotes.rbegin(); it != refusedNotes.rend(); ++it)
             at.outcome.notes.insert(it->first, it->second);
         at.row = end;
+        if (madeAhead) madeAhead->written(end);
     }
     return true;
 }
@@ -1111,6 +1251,13 @@ void SyncApply::writePageAside(PulledPage &page)
     // again whole.
     PagePlace place;
     PulledReadAhead productsRead;
+    // A page held as its bytes has its products made beside the writer, a
+    // few statements ahead: the writer's transactions only write them.
+    std::optional<ProductsMadeAhead> madeAhead;
+    if (page.shaped && source.rows(kInventoryItems.replyKey).size() > 0) {
+        madeAhead.emplace(*page.shaped, productRules(m_tables, page.tenantId), page.tenantId, m_stopReading);
+        productsRead.made = &*madeAhead;
+    }
     bool first = true;
     const auto endLog = [&] {
         std::shared_ptr<ForeignMerge> merge;

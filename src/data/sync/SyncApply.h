@@ -107,10 +107,12 @@ public:
     void applyPulledChangesLater(const QString &tenantId, const QJsonObject &reply, const QString &cursor,
                                  PullDone done);
     // The same for a page held as its bytes (a large answer of the cloud):
-    // nothing of it is read ahead or held parsed. Each of the page's
-    // transactions parses the rows it writes, looks up what is stored under
-    // their ids and writes them, and lets them go before the next: what the
-    // page holds beside its bytes is one transaction's rows.
+    // it is never held parsed. Its products are parsed and made ready on a
+    // thread beside the writer, a few statements' rows ahead of it; each of
+    // the page's transactions looks up what is stored under their ids, makes
+    // again over the stored row any that is stored, writes them and lets
+    // them go: what the page holds beside its bytes is a few statements'
+    // rows.
     void applyPulledChangesLater(const QString &tenantId, std::shared_ptr<const ShapedJsonObject> page,
                                  const QString &cursor, PullDone done);
     // Whether a page handed to applyPulledChangesLater() is still to be written.
