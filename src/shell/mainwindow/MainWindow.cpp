@@ -192,14 +192,18 @@ const PageEntry *MainWindow::entryFor(const QString &key) const
 bool MainWindow::pageHasAction(const QString &pageKey, const QString &action) const
 {
     const PageEntry *entry = entryFor(pageKey);
-    return entry && m_pages.contains(pageKey) && entry->actions.contains(action);
+    return entry && hasPage(pageKey) && entry->actions.contains(action);
 }
 
 bool MainWindow::runPageAction(const QString &pageKey, const QString &action, const QString &argument)
 {
     if (!pageHasAction(pageKey, action)) return false;
-    const PageEntry *entry = entryFor(pageKey);
-    entry->actions.value(action)(m_pages.value(pageKey), argument);
+    // A refresh repaints what a page has drawn; one still to be built draws
+    // afresh when it is built, so it is not built for it.
+    if (!isPageBuilt(pageKey) && action == QLatin1String(page_action::kRefresh)) return true;
+    QWidget *target = page(pageKey);
+    if (!target) return false;
+    entryFor(pageKey)->actions.value(action)(target, argument);
     return true;
 }
 

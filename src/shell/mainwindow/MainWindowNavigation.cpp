@@ -30,7 +30,7 @@ void MainWindow::navigateTo(const QString &key)
     const int colon = key.indexOf(QLatin1Char(':'));
     const QString pageKey = colon >= 0 ? key.left(colon) : key;
     const QString filter = colon >= 0 ? key.mid(colon + 1) : QString();
-    if (!m_pageIndex.contains(pageKey) || pageKey == QLatin1String("module_view")) return;
+    if (!hasPage(pageKey)) return;
 
     if (m_vault) {
         const PermissionMap perms = m_vault->currentPermissions();
@@ -51,6 +51,8 @@ void MainWindow::navigateTo(const QString &key)
         }
     }
 
+    // Built here on its first showing.
+    if (!page(pageKey)) return;
     closeEmbeddedModule();
     m_currentPageKey = pageKey;
     m_stack->fadeToIndex(m_pageIndex.value(pageKey));
