@@ -171,6 +171,8 @@ private slots:
     void pageBuiltAfterANoticeShowsTheNewState();
     void pageFirstReachedFromElsewhereWorks_data();
     void pageFirstReachedFromElsewhereWorks();
+    void otherPagesAreBuiltOnceTheWindowIsPainted_data();
+    void otherPagesAreBuiltOnceTheWindowIsPainted();
 };
 
 void TestLazyPagesInWindow::hiddenPageShowsWhatChangedMeanwhile_data()
@@ -611,6 +613,53 @@ void TestLazyPagesInWindow::pageFirstReachedFromElsewhereWorks()
         QVERIFY(showsText(page, QStringLiteral("Reports")));
         break;
     }
+}
+
+void TestLazyPagesInWindow::otherPagesAreBuiltOnceTheWindowIsPainted_data()
+{
+    QTest::addColumn<QString>("lockedPage");
+    QTest::newRow("every right") << QString();
+    QTest::newRow("without the reports") << QStringLiteral("reports");
+}
+
+// As the program starts it: the window is painted with its first page only;
+// then, while it waits, the pages the operator may open are built, one per
+// turn, and a locked one is not. What changes afterwards still shows.
+void TestLazyPagesInWindow::otherPagesAreBuiltOnceTheWindowIsPainted()
+{
+    QFETCH(QString, lockedPage);
+    m_window.reset();
+    if (!lockedPage.isEmpty()) workWithout(*vault(), lockedPage);
+    SessionWindowTestSetup setup;
+    setup.buildPagesWhenIdle = true;
+    m_window = openSessionWindow(vault(), *m_cloud, setup);
+    QVERIFY(m_window);
+    for (const QString &key : shellPageOrder())
+        QCOMPARE(m_window->isPageBuilt(key), key == QLatin1String("dashboard"));
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    const auto everyOpenPageBuilt = [&] {
+        for (const QString &key : shellPageOrder())
+            if (m_window->hasPage(key) && key != lockedPage && key != QLatin1String("modules") &&
+                !m_window->isPageBuilt(key))
+                return false;
+        return true;
+    };
+    QTRY_VERIFY(everyOpenPageBuilt());
+    if (!lockedPage.isEmpty()) QVERIFY(!m_window->isPageBuilt(lockedPage));
+    QCOMPARE(m_window->currentPageKey(), QStringLiteral("dashboard"));
+
+    StaffMember member;
+    member.id = VaultDatabase::newUuid();
+    member.tenant_id = vault()->currentTenantId();
+    member.name = QStringLiteral("Achieng Otieno");
+    member.position = QStringLiteral("Storekeeper");
+    QVERIFY(vault()->saveStaffMember(member, false));
+    m_window->navigateTo(QStringLiteral("staff"));
+    QWidget *staff = m_window->builtPage(QStringLiteral("staff"));
+    QVERIFY(staff);
+    QTRY_VERIFY(staff->isVisible());
+    QTRY_VERIFY(showsText(staff, QStringLiteral("Achieng Otieno")));
 }
 
 #include "tst_lazypagesinwindow.moc"

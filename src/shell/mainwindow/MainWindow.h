@@ -164,6 +164,7 @@ signals:
     void sessionLoggedOut();
 
 protected:
+    bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -187,6 +188,10 @@ private:
     void applyModuleSectionFold();
     void toggleModuleSectionFold();
     void addPage(const PageEntry &entry);
+    // Whether the operator may open the page now (the hub: while a page it
+    // launches into is open to them).
+    bool mayOpenPage(const QString &pageKey) const;
+    void buildNextPageWhileIdle();
     const PageEntry *entryFor(const QString &key) const;
     void setPageTitle(const QString &title, bool translate);
     QString interfaceLanguage() const;
@@ -224,6 +229,7 @@ private:
     QHash<QString, QWidget *> m_pages;
     QHash<QString, int> m_entryIndex; // into m_setup.pages
     QSet<QString> m_pagesBeingBuilt;   // a page's constructor asking for itself gets nothing
+    QTimer *m_idlePageBuilder = nullptr; // set up with buildPagesWhenIdle, started by the first paint
 
     LockOverlay *m_lock = nullptr;
     QWidget *m_navColumn = nullptr;
@@ -295,6 +301,7 @@ private:
     QPointer<QDialog> m_printJobsQuestion;
     QMetaObject::Connection m_printJobsEnded;
     bool m_placedOnScreen = false;
+    bool m_idleBuildStarted = false;
     bool m_startupChecksPending = false; // due while the screen was locked
     QString m_savedGeometry; // as last stored, so an unchanged window writes nothing
     std::function<EndShiftAnswer(const QString &, const QString &)> m_askEndShift;
