@@ -13,6 +13,7 @@
 #include "pages/pos/PosPage.h"
 #include "pages/settings/SettingsPage.h"
 #include "pages/staff/StaffDelegates.h"
+#include "platform/localisation/UiTranslation.h"
 #include "pages/staff/StaffPage.h"
 #include "records/StaffActivity.h"
 #include "records/StaffRecords.h"
@@ -23,6 +24,7 @@
 #include "shell/mainwindow/ShellRegistry.h"
 #include "uikit/Navigation.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QJsonArray>
@@ -173,6 +175,7 @@ private slots:
     void pageFirstReachedFromElsewhereWorks();
     void otherPagesAreBuiltOnceTheWindowIsPainted_data();
     void otherPagesAreBuiltOnceTheWindowIsPainted();
+    void pageFirstBuiltLaterSpeaksTheWindowsLanguage();
 };
 
 void TestLazyPagesInWindow::hiddenPageShowsWhatChangedMeanwhile_data()
@@ -660,6 +663,34 @@ void TestLazyPagesInWindow::otherPagesAreBuiltOnceTheWindowIsPainted()
     QVERIFY(staff);
     QTRY_VERIFY(staff->isVisible());
     QTRY_VERIFY(showsText(staff, QStringLiteral("Achieng Otieno")));
+}
+
+// The window took its language as it came up; a page built later has its
+// captions in it too.
+void TestLazyPagesInWindow::pageFirstBuiltLaterSpeaksTheWindowsLanguage()
+{
+    m_window.reset();
+    vault()->writeSecureValue(QStringLiteral("app_language"), QStringLiteral("sw"));
+    m_window = openSessionWindow(vault(), *m_cloud);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(!m_window->isPageBuilt(QStringLiteral("documents")));
+    m_window->navigateTo(QStringLiteral("documents"));
+    QWidget *documents = m_window->builtPage(QStringLiteral("documents"));
+    QVERIFY(documents);
+    QTRY_VERIFY(documents->isVisible());
+    int translated = 0;
+    for (QWidget *widget : documents->findChildren<QWidget *>()) {
+        const QString english = widget->property("sd_orig_text").toString();
+        auto *button = qobject_cast<QAbstractButton *>(widget);
+        auto *label = qobject_cast<QLabel *>(widget);
+        const QString swahili = translateUi(english, QStringLiteral("sw"));
+        // Captions the dictionary has; a figure's first text is kept too, but it is not one.
+        if (english.isEmpty() || swahili == english || (!button && !label)) continue;
+        QCOMPARE(button ? button->text() : label->text(), swahili);
+        ++translated;
+    }
+    QVERIFY(translated > 0);
 }
 
 #include "tst_lazypagesinwindow.moc"
