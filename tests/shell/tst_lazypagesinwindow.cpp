@@ -443,7 +443,6 @@ void TestLazyPagesInWindow::teamSegmentShownLaterShowsItsRowsAndActs()
     QCOMPARE(staff->kpiValue(2)->text(), QStringLiteral("0"));
 }
 
-QTEST_MAIN(TestLazyPagesInWindow)
 void TestLazyPagesInWindow::pageBuiltAfterANoticeShowsTheNewState_data()
 {
     QTest::addColumn<QString>("pageKey");
@@ -490,18 +489,7 @@ void TestLazyPagesInWindow::pageBuiltAfterANoticeShowsTheNewState()
         m_window->navigateTo(QStringLiteral("pos"));
         QVERIFY(till->handleScannedCode(QStringLiteral("6001234500017")));
         QCOMPARE(till->cartLines().size(), size_t(1));
-        questions.dialogs = [](QDialog *d) {
-            if (d->objectName() != QLatin1String("CashTenderDialog")) return int(QDialog::Rejected);
-            for (QPushButton *b : d->findChildren<QPushButton *>())
-                if (b->text().startsWith(QLatin1String("Exact"))) QTest::mouseClick(b, Qt::LeftButton);
-            QTest::keyClick(d->focusWidget(), Qt::Key_Return);
-            return d->result();
-        };
-        QPushButton *complete = nullptr;
-        for (QPushButton *b : till->findChildren<QPushButton *>())
-            if (b->property("tillPart").toString() == QLatin1String("completeSale")) complete = b;
-        QVERIFY(complete);
-        QTest::mouseClick(complete, Qt::LeftButton);
+        QVERIFY(sellCartForCash(till, questions));
         QVERIFY(till->cartLines().empty());
         QVERIFY(!m_window->isPageBuilt(pageKey));
         break;
@@ -693,4 +681,5 @@ void TestLazyPagesInWindow::pageFirstBuiltLaterSpeaksTheWindowsLanguage()
     QVERIFY(translated > 0);
 }
 
+QTEST_MAIN(TestLazyPagesInWindow)
 #include "tst_lazypagesinwindow.moc"
