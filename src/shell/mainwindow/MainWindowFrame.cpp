@@ -486,7 +486,9 @@ QWidget *MainWindow::page(const QString &key)
     m_pages.insert(key, built);
     // The empty module view stands first in the stack only until a page is
     // built: the first page takes its place at once rather than fading in.
-    if (m_stack->currentWidget() == m_moduleView && m_currentModuleKey.isEmpty()) m_stack->setCurrentIndex(index);
+    // A page built for a desk that the module view shows leaves the view where it is.
+    if (m_stack->currentWidget() == m_moduleView && m_currentPageKey != QLatin1String("module_view"))
+        m_stack->setCurrentIndex(index);
     // What the window gave every page as it came up, this one gets now:
     // its connections and the captions in the window's language.
     if (entry->connectToWindow) entry->connectToWindow(built, this);
