@@ -2,7 +2,6 @@
 // the page navigation and the user dock; the top bar; the update banner; the
 // page stack.
 #include "shell/mainwindow/MainWindow.h"
-#include "uikit/Retranslation.h"
 
 #include "shell/mainwindow/ElidingLabel.h"
 
@@ -11,6 +10,7 @@
 #include "uikit/Glyphs.h"
 #include "uikit/Navigation.h"
 #include "uikit/ResizeWatch.h"
+#include "uikit/Retranslation.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
