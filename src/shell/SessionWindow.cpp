@@ -25,6 +25,7 @@ QWidget *createSessionWindow(VaultDatabase *vault, ApiClient *api, SyncEngine *s
         setup.startupChecks = g_testSetup->startupChecks;
         setup.backgroundStart = g_testSetup->backgroundStart;
         setup.fitToScreen = g_testSetup->fitToScreen;
+        setup.buildPagesWhenIdle = g_testSetup->buildPagesWhenIdle;
     }
     return new MainWindow(vault, api, std::move(setup));
 }

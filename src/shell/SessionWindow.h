@@ -23,6 +23,7 @@ struct SessionWindowTestSetup {
     bool startupChecks = false;   // the wizard or check-in shortly after the window opens
     bool backgroundStart = false; // the engine's start, the update check, the device scan
     bool fitToScreen = true;
+    bool buildPagesWhenIdle = false; // the other pages built after the first paint
 };
 // From now on every window built takes `setup`; null: the program's own again.
 void setSessionWindowSetupForTests(const SessionWindowTestSetup *setup);

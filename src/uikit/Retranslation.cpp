@@ -128,6 +128,14 @@ void applyUiLanguage(QWidget *root, const QString &languageCode)
     // The interface's words in a right-to-left language are shaped wherever
     // they are drawn, in this window and in every dialog opened over it.
     setRightToLeftInterface(rightToLeft);
+    retranslateWidgetTree(code, root);
+}
+
+void retranslateWidgetTree(const QString &languageCode, QWidget *root)
+{
+    if (!root)
+        return;
+    const QString code = languageCode.trimmed().toLower();
     retranslateWidget(code, root);
     const auto children = root->findChildren<QWidget *>(QString(), Qt::FindChildrenRecursively);
     for (QWidget *child : children)

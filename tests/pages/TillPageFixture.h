@@ -134,6 +134,32 @@ inline InventoryItem product(const QString &id, const QString &name, double pric
     return p;
 }
 
+// Sells the till's cart for cash through its Complete Sale button, as a
+// cashier would, the tender dialog answered through `questions` (the till's
+// own); true when the sale took the cart.
+inline bool sellCartForCash(PosPage *till, ScriptedQuestions &questions)
+{
+    if (!till || till->cartLines().empty()) return false;
+    QPushButton *complete = till->findChild<QPushButton *>(QStringLiteral("completeSale"));
+    for (QPushButton *b : till->findChildren<QPushButton *>())
+        if (!complete && b->property("tillPart").toString() == QLatin1String("completeSale")) complete = b;
+    if (!complete) return false;
+    questions.dialogs = [](QDialog *d) {
+        auto *field = d->findChild<QDoubleSpinBox *>(QStringLiteral("CashTenderedField"));
+        if (field) field->setValue(100000);
+        for (QPushButton *b : d->findChildren<QPushButton *>())
+            if (b->text().contains(QStringLiteral("Complete Sale"))) {
+                QTest::mouseClick(b, Qt::LeftButton);
+                break;
+            }
+        return d->result();
+    };
+    const auto before = till->cartLines().size();
+    QTest::mouseClick(complete, Qt::LeftButton);
+    questions.dialogs = nullptr;
+    return till->cartLines().size() < before;
+}
+
 class TillPageFixture {
 public:
     TillPageFixture()
@@ -210,24 +236,7 @@ public:
 
     // Sells the cart for cash through the Complete Sale button, as a cashier
     // would; true when the sale took the cart.
-    bool sellForCash()
-    {
-        if (m_page->cartLines().empty()) return false;
-        questions.dialogs = [](QDialog *d) {
-            auto *field = d->findChild<QDoubleSpinBox *>(QStringLiteral("CashTenderedField"));
-            if (field) field->setValue(100000);
-            for (QPushButton *b : d->findChildren<QPushButton *>())
-                if (b->text().contains(QStringLiteral("Complete Sale"))) {
-                    QTest::mouseClick(b, Qt::LeftButton);
-                    break;
-                }
-            return d->result();
-        };
-        const auto before = m_page->cartLines().size();
-        QTest::mouseClick(find<QPushButton>(QStringLiteral("completeSale")), Qt::LeftButton);
-        questions.dialogs = nullptr;
-        return m_page->cartLines().size() < before;
-    }
+    bool sellForCash() { return sellCartForCash(m_page.get(), questions); }
 
     // The cart table's button of a row ("minus", "quantity", "plus", "remove").
     QPushButton *cartButton(int row, const QString &action) const

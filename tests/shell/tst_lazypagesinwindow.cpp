@@ -2,14 +2,18 @@
 // builds it: they are first shown long after the window is up, and then show
 // their whole content, with what changed while they were hidden (a record
 // saved, the operator's rights) and what the window asked of them before.
+#include "../pages/TillPageFixture.h"
 #include "FreshVault.h"
 #include "SessionWindowKit.h"
 
 #include "data/VaultDatabase.h"
 #include "pages/hub/IndustryHubPage.h"
+#include "pages/customers/CustomersPage.h"
 #include "pages/hub/IndustryModules.h"
+#include "pages/pos/PosPage.h"
 #include "pages/settings/SettingsPage.h"
 #include "pages/staff/StaffDelegates.h"
+#include "platform/localisation/UiTranslation.h"
 #include "pages/staff/StaffPage.h"
 #include "records/StaffActivity.h"
 #include "records/StaffRecords.h"
@@ -20,7 +24,11 @@
 #include "shell/mainwindow/ShellRegistry.h"
 #include "uikit/Navigation.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemModel>
+#include <QAction>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QHash>
 #include <QResizeEvent>
 #include <QLabel>
@@ -35,6 +43,10 @@ using namespace solvanta::test;
 namespace {
 
 enum class Change { StaffMemberSaved, StaffSegmentLocked, SettingsSectionLocked, HubPageLocked };
+// What reaches a page the window has not built yet.
+enum class Notice { ProductPulled, SaleAtTheTill, RightsOfAnotherRole, BusinessProfileChanged };
+// How a page is first reached from elsewhere in the window.
+enum class Reach { TeamNumberingLink, CustomersIntegrationsLink, ScannedCode, ReportsShortcut };
 
 // Whether a visible widget of `page` shows `text`: a label, a line edit or a
 // cell of a table.
@@ -52,6 +64,35 @@ bool showsText(QWidget *page, const QString &text)
                 if (model->index(row, column).data().toString().contains(text)) return true;
     }
     return false;
+}
+
+// Whether a visible table of `page` has a row showing `name` and, in
+// another of its cells, a text starting with `value`.
+bool rowShows(QWidget *page, const QString &name, const QString &value)
+{
+    for (QTableView *view : page->findChildren<QTableView *>()) {
+        QAbstractItemModel *model = view->model();
+        if (!view->isVisible() || !model) continue;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            bool named = false;
+            bool valued = false;
+            for (int column = 0; column < model->columnCount(); ++column) {
+                const QString text = model->index(row, column).data().toString();
+                named = named || text == name;
+                valued = valued || (text != name && text.startsWith(value));
+            }
+            if (named && valued) return true;
+        }
+    }
+    return false;
+}
+
+// The window's menu entry that has `key` as its shortcut.
+QAction *actionWithShortcut(QWidget *window, const QKeySequence &key)
+{
+    for (QAction *action : window->findChildren<QAction *>())
+        if (action->shortcut() == key) return action;
+    return nullptr;
 }
 
 // The signed-in owner works as a role with every right but `key` (a role
@@ -88,6 +129,8 @@ protected:
 } // namespace
 
 Q_DECLARE_METATYPE(Change)
+Q_DECLARE_METATYPE(Notice)
+Q_DECLARE_METATYPE(Reach)
 
 class TestLazyPagesInWindow : public QObject {
     Q_OBJECT
@@ -126,6 +169,13 @@ private slots:
     void everyPageFillsTheRoomBelowTheTopBar_data();
     void everyPageFillsTheRoomBelowTheTopBar();
     void teamSegmentShownLaterShowsItsRowsAndActs();
+    void pageBuiltAfterANoticeShowsTheNewState_data();
+    void pageBuiltAfterANoticeShowsTheNewState();
+    void pageFirstReachedFromElsewhereWorks_data();
+    void pageFirstReachedFromElsewhereWorks();
+    void otherPagesAreBuiltOnceTheWindowIsPainted_data();
+    void otherPagesAreBuiltOnceTheWindowIsPainted();
+    void pageFirstBuiltLaterSpeaksTheWindowsLanguage();
 };
 
 void TestLazyPagesInWindow::hiddenPageShowsWhatChangedMeanwhile_data()
@@ -391,6 +441,244 @@ void TestLazyPagesInWindow::teamSegmentShownLaterShowsItsRowsAndActs()
     QCOMPARE(int(tasks.size()), 1);
     QCOMPARE(tasks.front().status, QStringLiteral("completed"));
     QCOMPARE(staff->kpiValue(2)->text(), QStringLiteral("0"));
+}
+
+void TestLazyPagesInWindow::pageBuiltAfterANoticeShowsTheNewState_data()
+{
+    QTest::addColumn<QString>("pageKey");
+    QTest::addColumn<Notice>("notice");
+    QTest::newRow("stock: a product pulled from the cloud") << QStringLiteral("inventory") << Notice::ProductPulled;
+    QTest::newRow("stock: a loaf sold at the till") << QStringLiteral("inventory") << Notice::SaleAtTheTill;
+    QTest::newRow("team: working as a role without the roles")
+        << QStringLiteral("staff") << Notice::RightsOfAnotherRole;
+    QTest::newRow("settings: the business profile changed")
+        << QStringLiteral("settings") << Notice::BusinessProfileChanged;
+}
+
+// The window comes up with the overview only; what happens before another
+// page is first shown is there when it is.
+void TestLazyPagesInWindow::pageBuiltAfterANoticeShowsTheNewState()
+{
+    QFETCH(QString, pageKey);
+    QFETCH(Notice, notice);
+    for (const QString &key : shellPageOrder())
+        QCOMPARE(m_window->isPageBuilt(key), key == QLatin1String("dashboard"));
+    QVERIFY(m_window->hasPage(pageKey));
+
+    ScriptedQuestions questions;
+    switch (notice) {
+    case Notice::ProductPulled: {
+        const QJsonArray rows{QJsonObject{{QStringLiteral("id"), QStringLiteral("item-thermos")},
+                                          {QStringLiteral("name"), QStringLiteral("Pulled Thermos")},
+                                          {QStringLiteral("sku"), QStringLiteral("TH-1")},
+                                          {QStringLiteral("unit_price"), 850.0},
+                                          {QStringLiteral("stock_qty"), 37.0}}};
+        QString error;
+        QVERIFY2(vault()->applyPulledChanges(vault()->currentTenantId(),
+                                             QJsonObject{{QStringLiteral("inventory_items"), rows}},
+                                             QStringLiteral("2030-01-01T00:00:00.000Z"), nullptr, &error),
+                 qPrintable(error));
+        break;
+    }
+    case Notice::SaleAtTheTill: {
+        QVERIFY(shelveBread(vault()));
+        // The till is built for the sale; the stock page still is not.
+        auto *till = qobject_cast<PosPage *>(m_window->page(QStringLiteral("pos")));
+        QVERIFY(till);
+        till->setQuestions(&questions);
+        m_window->navigateTo(QStringLiteral("pos"));
+        QVERIFY(till->handleScannedCode(QStringLiteral("6001234500017")));
+        QCOMPARE(till->cartLines().size(), size_t(1));
+        QVERIFY(sellCartForCash(till, questions));
+        QVERIFY(till->cartLines().empty());
+        QVERIFY(!m_window->isPageBuilt(pageKey));
+        break;
+    }
+    case Notice::RightsOfAnotherRole:
+        workWithout(*vault(), QStringLiteral("staff.roles"));
+        break;
+    case Notice::BusinessProfileChanged: {
+        TenantProfile profile = vault()->loadTenantProfile();
+        profile.name = QStringLiteral("Njeri Hardware Ltd");
+        vault()->saveTenantProfile(profile);
+        m_window->applyBusinessProfile();
+        break;
+    }
+    }
+    QCoreApplication::processEvents();
+
+    m_window->navigateTo(pageKey);
+    QCOMPARE(m_window->currentPageKey(), pageKey);
+    QWidget *page = m_window->builtPage(pageKey);
+    QVERIFY(page);
+    QTRY_VERIFY(page->isVisible());
+    QCoreApplication::processEvents();
+
+    switch (notice) {
+    case Notice::ProductPulled:
+        QTRY_VERIFY(rowShows(page, QStringLiteral("Pulled Thermos"), QStringLiteral("37")));
+        break;
+    case Notice::SaleAtTheTill:
+        QTRY_VERIFY(rowShows(page, QStringLiteral("Bread"), QStringLiteral("99")));
+        QVERIFY(!rowShows(page, QStringLiteral("Bread"), QStringLiteral("100")));
+        break;
+    case Notice::RightsOfAnotherRole: {
+        auto *staff = qobject_cast<StaffPage *>(page);
+        QVERIFY(staff);
+        QVERIFY(staff->segmentBar()->isSegmentVisible(StaffPage::Directory));
+        QVERIFY(!staff->segmentBar()->isSegmentVisible(StaffPage::Roles));
+        break;
+    }
+    case Notice::BusinessProfileChanged:
+        QVERIFY(showsText(page, QStringLiteral("Njeri Hardware Ltd")));
+        QVERIFY(!showsText(page, QStringLiteral("Mama Njeri Duka")));
+        break;
+    }
+}
+
+void TestLazyPagesInWindow::pageFirstReachedFromElsewhereWorks_data()
+{
+    QTest::addColumn<Reach>("reach");
+    QTest::addColumn<QString>("pageKey");
+    QTest::newRow("the team's numbering link") << Reach::TeamNumberingLink << QStringLiteral("settings");
+    QTest::newRow("the customers' integrations link")
+        << Reach::CustomersIntegrationsLink << QStringLiteral("settings");
+    QTest::newRow("a scanned barcode") << Reach::ScannedCode << QStringLiteral("pos");
+    QTest::newRow("F7 for the reports") << Reach::ReportsShortcut << QStringLiteral("reports");
+}
+
+// A page reached by a link of another page, a scan or a shortcut before it
+// was ever shown is built then and does what was asked of it.
+void TestLazyPagesInWindow::pageFirstReachedFromElsewhereWorks()
+{
+    QFETCH(Reach, reach);
+    QFETCH(QString, pageKey);
+    QVERIFY(!m_window->isPageBuilt(pageKey));
+    switch (reach) {
+    case Reach::TeamNumberingLink: {
+        auto *staff = qobject_cast<StaffPage *>(m_window->page(QStringLiteral("staff")));
+        QVERIFY(staff);
+        emit staff->openNumberingSettingsRequested();
+        break;
+    }
+    case Reach::CustomersIntegrationsLink: {
+        auto *customers = qobject_cast<CustomersPage *>(m_window->page(QStringLiteral("customers")));
+        QVERIFY(customers);
+        emit customers->openIntegrationsSettingsRequested();
+        break;
+    }
+    case Reach::ScannedCode:
+        QVERIFY(shelveBread(vault()));
+        m_window->routeScannedCode(QStringLiteral("6001234500017"));
+        break;
+    case Reach::ReportsShortcut: {
+        QAction *reports = actionWithShortcut(m_window.get(), QKeySequence(Qt::Key_F7));
+        QVERIFY(reports);
+        reports->trigger();
+        break;
+    }
+    }
+    QCOMPARE(m_window->currentPageKey(), pageKey);
+    QWidget *page = m_window->builtPage(pageKey);
+    QVERIFY(page);
+    QTRY_VERIFY(page->isVisible());
+    switch (reach) {
+    case Reach::TeamNumberingLink:
+    case Reach::CustomersIntegrationsLink: {
+        auto *settings = qobject_cast<SettingsPage *>(page);
+        QVERIFY(settings);
+        const int section = reach == Reach::TeamNumberingLink ? int(SettingsPage::StaffIdsSection)
+                                                              : int(SettingsPage::PaymentsSection);
+        QCOMPARE(settings->segmentBar()->currentIndex(), section);
+        QTRY_COMPARE(settings->sectionStack()->currentIndex(), section);
+        break;
+    }
+    case Reach::ScannedCode: {
+        auto *till = qobject_cast<PosPage *>(page);
+        QVERIFY(till);
+        QCOMPARE(till->cartLines().size(), size_t(1));
+        QCOMPARE(till->cartLines().front().item.name, QStringLiteral("Bread"));
+        break;
+    }
+    case Reach::ReportsShortcut:
+        QVERIFY(showsText(page, QStringLiteral("Reports")));
+        break;
+    }
+}
+
+void TestLazyPagesInWindow::otherPagesAreBuiltOnceTheWindowIsPainted_data()
+{
+    QTest::addColumn<QString>("lockedPage");
+    QTest::newRow("every right") << QString();
+    QTest::newRow("without the reports") << QStringLiteral("reports");
+}
+
+// As the program starts it: the window is painted with its first page only;
+// then, while it waits, the pages the operator may open are built, one per
+// turn, and a locked one is not. What changes afterwards still shows.
+void TestLazyPagesInWindow::otherPagesAreBuiltOnceTheWindowIsPainted()
+{
+    QFETCH(QString, lockedPage);
+    m_window.reset();
+    if (!lockedPage.isEmpty()) workWithout(*vault(), lockedPage);
+    SessionWindowTestSetup setup;
+    setup.buildPagesWhenIdle = true;
+    m_window = openSessionWindow(vault(), *m_cloud, setup);
+    QVERIFY(m_window);
+    for (const QString &key : shellPageOrder())
+        QCOMPARE(m_window->isPageBuilt(key), key == QLatin1String("dashboard"));
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    const auto everyOpenPageBuilt = [&] {
+        for (const QString &key : shellPageOrder())
+            if (m_window->hasPage(key) && key != lockedPage && key != QLatin1String("modules") &&
+                !m_window->isPageBuilt(key))
+                return false;
+        return true;
+    };
+    QTRY_VERIFY(everyOpenPageBuilt());
+    if (!lockedPage.isEmpty()) QVERIFY(!m_window->isPageBuilt(lockedPage));
+    QCOMPARE(m_window->currentPageKey(), QStringLiteral("dashboard"));
+
+    StaffMember member;
+    member.id = VaultDatabase::newUuid();
+    member.tenant_id = vault()->currentTenantId();
+    member.name = QStringLiteral("Achieng Otieno");
+    member.position = QStringLiteral("Storekeeper");
+    QVERIFY(vault()->saveStaffMember(member, false));
+    m_window->navigateTo(QStringLiteral("staff"));
+    QWidget *staff = m_window->builtPage(QStringLiteral("staff"));
+    QVERIFY(staff);
+    QTRY_VERIFY(staff->isVisible());
+    QTRY_VERIFY(showsText(staff, QStringLiteral("Achieng Otieno")));
+}
+
+// The window took its language as it came up; a page built later has its
+// captions in it too.
+void TestLazyPagesInWindow::pageFirstBuiltLaterSpeaksTheWindowsLanguage()
+{
+    m_window.reset();
+    vault()->writeSecureValue(QStringLiteral("app_language"), QStringLiteral("sw"));
+    m_window = openSessionWindow(vault(), *m_cloud);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(!m_window->isPageBuilt(QStringLiteral("documents")));
+    m_window->navigateTo(QStringLiteral("documents"));
+    QWidget *documents = m_window->builtPage(QStringLiteral("documents"));
+    QVERIFY(documents);
+    QTRY_VERIFY(documents->isVisible());
+    int translated = 0;
+    for (QWidget *widget : documents->findChildren<QWidget *>()) {
+        const QString english = widget->property("sd_orig_text").toString();
+        auto *button = qobject_cast<QAbstractButton *>(widget);
+        auto *label = qobject_cast<QLabel *>(widget);
+        const QString swahili = translateUi(english, QStringLiteral("sw"));
+        // Captions the dictionary has; a figure's first text is kept too, but it is not one.
+        if (english.isEmpty() || swahili == english || (!button && !label)) continue;
+        QCOMPARE(button ? button->text() : label->text(), swahili);
+        ++translated;
+    }
+    QVERIFY(translated > 0);
 }
 
 QTEST_MAIN(TestLazyPagesInWindow)

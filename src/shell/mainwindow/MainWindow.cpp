@@ -151,6 +151,12 @@ MainWindow::MainWindow(VaultDatabase *vault, ApiClient *api, ShellSetup setup, Q
     }
 
     createTrayIcon();
+    if (m_setup.buildPagesWhenIdle) {
+        m_idlePageBuilder = new QTimer(this);
+        m_idlePageBuilder->setObjectName(QStringLiteral("IdlePageBuilder"));
+        m_idlePageBuilder->setInterval(0);
+        connect(m_idlePageBuilder, &QTimer::timeout, this, &MainWindow::buildNextPageWhileIdle);
+    }
 
     applyShellPermissions();
     if (level(QStringLiteral("dashboard")) > 0 && hasPage(QStringLiteral("dashboard")))
@@ -192,14 +198,18 @@ const PageEntry *MainWindow::entryFor(const QString &key) const
 bool MainWindow::pageHasAction(const QString &pageKey, const QString &action) const
 {
     const PageEntry *entry = entryFor(pageKey);
-    return entry && m_pages.contains(pageKey) && entry->actions.contains(action);
+    return entry && hasPage(pageKey) && entry->actions.contains(action);
 }
 
 bool MainWindow::runPageAction(const QString &pageKey, const QString &action, const QString &argument)
 {
     if (!pageHasAction(pageKey, action)) return false;
-    const PageEntry *entry = entryFor(pageKey);
-    entry->actions.value(action)(m_pages.value(pageKey), argument);
+    // A refresh repaints what a page has drawn; one still to be built draws
+    // afresh when it is built, so it is not built for it.
+    if (!isPageBuilt(pageKey) && action == QLatin1String(page_action::kRefresh)) return true;
+    QWidget *target = page(pageKey);
+    if (!target) return false;
+    entryFor(pageKey)->actions.value(action)(target, argument);
     return true;
 }
 
@@ -296,6 +306,19 @@ void MainWindow::hideEvent(QHideEvent *event)
     if (geometry == m_savedGeometry) return;
     m_savedGeometry = geometry;
     m_vault->writeSecureValue(QLatin1String(kWindowGeometryKey), geometry);
+}
+
+bool MainWindow::event(QEvent *event)
+{
+    const bool handled = QMainWindow::event(event);
+    // The other pages wait until the window has been painted once: its
+    // first showing is not held up by pages nobody has asked for yet.
+    if (event->type() == QEvent::Paint && m_idlePageBuilder && !m_idlePageBuilder->isActive() &&
+        !m_idleBuildStarted) {
+        m_idleBuildStarted = true;
+        m_idlePageBuilder->start();
+    }
+    return handled;
 }
 
 void MainWindow::resizeEvent(QResizeEvent *event)

@@ -51,9 +51,15 @@ public:
     LockOverlay *lockOverlay() const { return m_lock; }
     QString currentPageKey() const { return m_currentPageKey; }
     QString currentModuleKey() const { return m_currentModuleKey; }
-    QWidget *page(const QString &key) const { return m_pages.value(key); }
+    // A page is built when it is first shown or first asked for here, so
+    // the window comes up with only the page it opens on. `page` builds it;
+    // `builtPage` and `isPageBuilt` never do.
+    QWidget *page(const QString &key);
+    QWidget *builtPage(const QString &key) const { return m_pages.value(key); }
+    bool isPageBuilt(const QString &key) const { return m_pages.contains(key); }
     SidebarNavItem *navItem(const QString &key) const { return m_navItems.value(key); }
-    bool hasPage(const QString &key) const { return m_pages.contains(key); }
+    // Whether the window has the page (built or still to be built).
+    bool hasPage(const QString &key) const { return m_navItems.contains(key); }
     QDialog *embeddedDialog() const { return m_embeddedDialog; }
     QSystemTrayIcon *trayIcon() const { return m_tray; }
     bool isSigningOut() const { return m_signingOut; }
@@ -158,6 +164,7 @@ signals:
     void sessionLoggedOut();
 
 protected:
+    bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -180,7 +187,11 @@ private:
     bool moduleSectionFolded() const;
     void applyModuleSectionFold();
     void toggleModuleSectionFold();
-    void addPage(const PageEntry &entry, QWidget *page);
+    void addPage(const PageEntry &entry);
+    // Whether the operator may open the page now (the hub: while a page it
+    // launches into is open to them).
+    bool mayOpenPage(const QString &pageKey) const;
+    void buildNextPageWhileIdle();
     const PageEntry *entryFor(const QString &key) const;
     void setPageTitle(const QString &title, bool translate);
     QString interfaceLanguage() const;
@@ -217,6 +228,8 @@ private:
     QMap<QString, QString> m_pageTitles;
     QHash<QString, QWidget *> m_pages;
     QHash<QString, int> m_entryIndex; // into m_setup.pages
+    QSet<QString> m_pagesBeingBuilt;   // a page's constructor asking for itself gets nothing
+    QTimer *m_idlePageBuilder = nullptr; // set up with buildPagesWhenIdle, started by the first paint
 
     LockOverlay *m_lock = nullptr;
     QWidget *m_navColumn = nullptr;
@@ -288,6 +301,7 @@ private:
     QPointer<QDialog> m_printJobsQuestion;
     QMetaObject::Connection m_printJobsEnded;
     bool m_placedOnScreen = false;
+    bool m_idleBuildStarted = false;
     bool m_startupChecksPending = false; // due while the screen was locked
     QString m_savedGeometry; // as last stored, so an unchanged window writes nothing
     std::function<EndShiftAnswer(const QString &, const QString &)> m_askEndShift;

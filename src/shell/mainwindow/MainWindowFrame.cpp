@@ -10,6 +10,7 @@
 #include "uikit/Glyphs.h"
 #include "uikit/Navigation.h"
 #include "uikit/ResizeWatch.h"
+#include "uikit/Retranslation.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -369,12 +370,9 @@ QWidget *MainWindow::addNavGroupLabel(const QString &caption)
     return row;
 }
 
-void MainWindow::addPage(const PageEntry &entry, QWidget *page)
+void MainWindow::addPage(const PageEntry &entry)
 {
-    const int index = m_stack->addWidget(page);
-    m_pageIndex.insert(entry.key, index);
     m_pageTitles.insert(entry.key, entry.title);
-    m_pages.insert(entry.key, page);
     auto *item = new SidebarNavItem(entry.title, entry.glyph, entry.shortcutHint, m_navColumn);
     item->setObjectName(QStringLiteral("nav:") + entry.key);
     // The sidebar keeps its width; a long label is cut, not the scroll area widened.
@@ -390,16 +388,14 @@ void MainWindow::registerPages()
     for (int i = 0; i < int(m_setup.pages.size()); ++i)
         m_entryIndex.insert(m_setup.pages[size_t(i)].key, i);
 
-    const ShellContext context{m_vault, m_api, m_services, this};
+    // Only the sidebar entries now: each page is built on its first showing.
     auto addGroup = [&](const char *group, int captionIndex) {
         m_groupCaption[captionIndex] = addNavGroupLabel(QLatin1String(group));
         bool any = false;
         for (const QString &key : shellPageOrder()) {
             const PageEntry *entry = entryFor(key);
             if (!entry || entry->group != QLatin1String(group) || !entry->create) continue;
-            QWidget *page = entry->create(context, m_stack);
-            if (!page) continue;
-            addPage(*entry, page);
+            addPage(*entry);
             any = true;
         }
         // A group without a built page has no caption.
@@ -473,10 +469,31 @@ void MainWindow::registerPages()
     m_moduleViewLayout->setSpacing(0);
     m_pageIndex.insert(QStringLiteral("module_view"), m_stack->addWidget(m_moduleView));
     m_pageTitles.insert(QStringLiteral("module_view"), QStringLiteral("Business Module"));
+}
 
-    for (const PageEntry &entry : m_setup.pages) {
-        if (entry.connectToWindow && m_pages.contains(entry.key)) entry.connectToWindow(m_pages.value(entry.key), this);
-    }
+QWidget *MainWindow::page(const QString &key)
+{
+    if (QWidget *built = m_pages.value(key)) return built;
+    const PageEntry *entry = entryFor(key);
+    if (!entry || !entry->create || !hasPage(key) || m_pagesBeingBuilt.contains(key)) return nullptr;
+    m_pagesBeingBuilt.insert(key);
+    const ShellContext context{m_vault, m_api, m_services, this};
+    QWidget *built = entry->create(context, m_stack);
+    m_pagesBeingBuilt.remove(key);
+    if (!built) return nullptr;
+    const int index = m_stack->addWidget(built);
+    m_pageIndex.insert(key, index);
+    m_pages.insert(key, built);
+    // The empty module view stands first in the stack only until a page is
+    // built: the first page takes its place at once rather than fading in.
+    // A page built for a desk that the module view shows leaves the view where it is.
+    if (m_stack->currentWidget() == m_moduleView && m_currentPageKey != QLatin1String("module_view"))
+        m_stack->setCurrentIndex(index);
+    // What the window gave every page as it came up, this one gets now:
+    // its connections and the captions in the window's language.
+    if (entry->connectToWindow) entry->connectToWindow(built, this);
+    if (!m_appliedLanguage.isEmpty()) retranslateWidgetTree(m_appliedLanguage, built);
+    return built;
 }
 
 bool MainWindow::moduleSectionFolded() const

@@ -155,16 +155,17 @@ void MainWindow::rebuildBusinessModuleSidebar()
 void MainWindow::rebuildHubModuleSidebar()
 {
     const PageEntry *hubEntry = entryFor(QStringLiteral("modules"));
-    QWidget *hubPage = page(QStringLiteral("modules"));
     if (!m_vault || !m_hubContainer || !m_hubLayout) return;
     m_hubEntries.clear();
     m_hubEntryByKey.clear();
     clearLayout(m_hubLayout);
-    const bool show = hubPage && hubEntry && hubEntry->pinnedHubModules && enterpriseVerticalsEnabled(m_vault) &&
-                      level(QStringLiteral("modules.use")) >= 1 &&
+    const bool show = hubEntry && hubEntry->pinnedHubModules && hasPage(QStringLiteral("modules")) &&
+                      enterpriseVerticalsEnabled(m_vault) && level(QStringLiteral("modules.use")) >= 1 &&
                       (level(QStringLiteral("pos")) >= 1 || level(QStringLiteral("inventory")) >= 1 ||
                        level(QStringLiteral("documents")) >= 1);
-    if (!show) {
+    // The hub lists its pinned modules: it is built only when they show.
+    QWidget *hubPage = show ? page(QStringLiteral("modules")) : nullptr;
+    if (!hubPage) {
         m_hubContainer->hide();
         return;
     }

@@ -25,32 +25,48 @@ const char *const kGroups[3] = {kGroupDailySales, kGroupManagement, kGroupWorksp
 
 } // namespace
 
+bool MainWindow::mayOpenPage(const QString &pageKey) const
+{
+    if (!m_vault) return true;
+    const PermissionMap perms = m_vault->currentPermissions();
+    if (pageKey == QLatin1String("modules") && enterpriseVerticalsEnabled(m_vault) &&
+        (permissionLevel(perms, QStringLiteral("pos")) >= 1 ||
+         permissionLevel(perms, QStringLiteral("inventory")) >= 1 ||
+         permissionLevel(perms, QStringLiteral("documents")) >= 1))
+        return true;
+    const PageEntry *entry = entryFor(pageKey);
+    return permissionLevel(perms, entry ? entry->permission() : pageKey) > 0;
+}
+
+void MainWindow::buildNextPageWhileIdle()
+{
+    if (m_signingOut) {
+        m_idlePageBuilder->stop();
+        return;
+    }
+    for (const QString &key : shellPageOrder()) {
+        if (!hasPage(key) || isPageBuilt(key) || !mayOpenPage(key)) continue;
+        page(key);
+        return; // one page a turn: the window answers in between
+    }
+    m_idlePageBuilder->stop();
+}
+
 void MainWindow::navigateTo(const QString &key)
 {
     const int colon = key.indexOf(QLatin1Char(':'));
     const QString pageKey = colon >= 0 ? key.left(colon) : key;
     const QString filter = colon >= 0 ? key.mid(colon + 1) : QString();
-    if (!m_pageIndex.contains(pageKey) || pageKey == QLatin1String("module_view")) return;
+    if (!hasPage(pageKey)) return;
 
-    if (m_vault) {
-        const PermissionMap perms = m_vault->currentPermissions();
-        bool allowed = false;
-        if (pageKey == QLatin1String("modules") && enterpriseVerticalsEnabled(m_vault) &&
-            (permissionLevel(perms, QStringLiteral("pos")) >= 1 ||
-             permissionLevel(perms, QStringLiteral("inventory")) >= 1 ||
-             permissionLevel(perms, QStringLiteral("documents")) >= 1)) {
-            allowed = true;
-        } else {
-            const PageEntry *entry = entryFor(pageKey);
-            allowed = permissionLevel(perms, entry ? entry->permission() : pageKey) > 0;
-        }
-        if (!allowed) {
-            showToast(this, QStringLiteral("Section locked"),
-                      QStringLiteral("Your current role does not have access to this menu."), true);
-            return;
-        }
+    if (!mayOpenPage(pageKey)) {
+        showToast(this, QStringLiteral("Section locked"),
+                  QStringLiteral("Your current role does not have access to this menu."), true);
+        return;
     }
 
+    // Built here on its first showing.
+    if (!page(pageKey)) return;
     closeEmbeddedModule();
     m_currentPageKey = pageKey;
     m_stack->fadeToIndex(m_pageIndex.value(pageKey));

@@ -496,7 +496,7 @@ void MainWindow::routeSmartCapture(const SmartCapture &capture)
     QWidget *target = QApplication::activeModalWidget();
     if (!target && m_embeddedDialog) target = m_embeddedDialog;
     if (!target && m_stack) target = m_stack->currentWidget();
-    if (target && target == page(QStringLiteral("devices"))) target = nullptr;
+    if (target && target == builtPage(QStringLiteral("devices"))) target = nullptr;
 
     CaptureFill fill;
     if (target) fill = fillFromCapture(target, capture, m_lock);

@@ -187,7 +187,7 @@ IndustryHubPage::LauncherLookup hubLaunchers(MainWindow *window)
     return [host, desks](const QString &moduleKey) -> std::function<void()> {
         if (!host) return {};
         for (const DeskEntry &desk : *desks) {
-            if (desk.moduleKey != moduleKey || !desk.open || !host->page(desk.pageKey)) continue;
+            if (desk.moduleKey != moduleKey || !desk.open || !host->hasPage(desk.pageKey)) continue;
             const QString pageKey = desk.pageKey;
             const auto open = desk.open;
             return [host, pageKey, open]() {

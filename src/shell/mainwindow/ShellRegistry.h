@@ -114,6 +114,11 @@ struct ShellSetup {
     bool startupChecks = true;       // the 380 ms wizard or check-in
     bool backgroundStart = true;     // the 450 ms update check and the other start-up single shots
     bool fitToScreen = true;         // kept inside the screen; the picture modes take their own size
+    // Once the first window is painted, the other pages the operator may
+    // open are built while the program waits, one per turn of the event
+    // loop, so their first switch finds them built; without it each page is
+    // built only when it is first shown or asked for.
+    bool buildPagesWhenIdle = true;
     // The session was signed in just now (the sign-in window), not taken from
     // the vault: with a lock PIN set, a stored session opens locked, this one
     // only when the program last ended locked.
