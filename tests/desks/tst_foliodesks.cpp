@@ -637,6 +637,9 @@ void TestFolioDesks::everyFolioReached()
             QVERIFY2(fault.isEmpty(), qPrintable(fault));
         }
     } else if (reach == QLatin1String("scroll to the end")) {
+        // A tall desk, so that a screenful of rows is looked at.
+        f.dialog()->resize(f.dialog()->width(), 1200);
+        QTest::qWait(20);
         QScrollBar *bar = table->verticalScrollBar();
         bar->setValue(bar->maximum());
         QTest::qWait(20);
