@@ -1375,11 +1375,14 @@ def industry_families():
 INDUSTRY_FAMILIES = None
 
 
+WHOLE = "whole"
+
+
 def shown_fields(d, listed):
     """The fields of the record that the list's rows read (cells, tests, texts,
-    and the desk's own figures), or None when a figure of the data layer is
-    handed the whole record (it may read any field) or the records do not come
-    straight from their family's loader."""
+    and the desk's own figures); WHOLE when a figure of the data layer is
+    handed the whole record (it may read any field); None when the records do
+    not come straight from their family's loader."""
     global INDUSTRY_FAMILIES
     if INDUSTRY_FAMILIES is None:
         INDUSTRY_FAMILIES = industry_families()
@@ -1390,7 +1393,7 @@ def shown_fields(d, listed):
     for name in own:
         code = re.sub(rf"\b{name}\(\s*r\b", f"{name}(", code)
     if re.search(r"\br\b(?!\s*\.)", code):
-        return None  # the record handed whole to a figure of the data layer, or on some other way
+        return WHOLE  # the record handed whole to a figure of the data layer, or on some other way
     return sorted(set(re.findall(r"\br\.([a-z_][a-z0-9_]*)", code)))
 
 
@@ -1410,6 +1413,15 @@ def binding_code(d):
         cxx = f"QString{expr}" if kind == "text" else f"double{expr}"
         out.append(f"    {'QString' if kind == 'text' else 'double'} {name}(const {rec} &r) const {{ return {cxx}; }}")
     out.append(f"    int columnCount() const override {{ return {len(d['columns'])}; }}")
+    # The rows' one height is the lines the templates always write ({br}):
+    # an optional line or a stored text's own breaks grow only their row.
+    lines = max([1 + c["template"].count("{br}") + c["template"].count("\n") for c in d["columns"]] or [1])
+    if lines > 1:
+        out.append(f"    int templateLines() const override {{ return {lines}; }}")
+    for n, c in enumerate(d["columns"]):
+        if c.get("choice"):
+            out.append(f"    int choiceColumn() const override {{ return {n}; }}")
+            break
     out.append(f"    std::vector<{rec}> records(VaultDatabase &v, const DeskScope &s) const override")
     if d.get("oldestfirst"):
         # The loader gives the newest first; the desk lists the oldest first.
@@ -1546,13 +1558,17 @@ def binding_code(d):
                   out.index(f"    DeskQuestion ask(const {rec} &r, int action, const DeskScope &s) const override")]
     shown = shown_fields(d, listed)
     if shown:
-        # Only these fields are read of each stored record as the list loads;
+        # Each stored record is read as its row is made: only these fields,
+        # or the whole record where a figure of the data layer is handed it;
         # a row's question and action read the record whole.
-        names = ", ".join(c_text(f) for f in shown)
+        if shown == WHOLE:
+            fields = [f"    {{ return flatFields<{rec}>; }}"]
+        else:
+            names = ", ".join(c_text(f) for f in shown)
+            fields = [f"    {{ static const std::vector<FlatField> shown = deskFieldsNamed(flatFields<{rec}>, {{{names}}}); return shown; }}"]
         out[2:2] = [f"    const char *storedPrefix() const override {{ return industryCollection<{rec}>.prefix; }}",
                     f"    const char *storedLabel() const override {{ return industryCollection<{rec}>.label; }}",
-                    "    std::span<const FlatField> shownFields() const override",
-                    f"    {{ static const std::vector<FlatField> shown = deskFieldsNamed(flatFields<{rec}>, {{{names}}}); return shown; }}"]
+                    "    std::span<const FlatField> shownFields() const override"] + fields
     if any("s.catalogue" in line for line in out):
         # A figure reads the catalogue copy: the engine takes it once per load.
         out.insert(2, "    bool readsCatalogue() const override { return true; }")

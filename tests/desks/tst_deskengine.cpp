@@ -479,7 +479,7 @@ void TestDeskEngine::shownTexts()
     const DeskRows *rows = f.dialog()->model()->rows();
     if (!rows || rows->count == 0) return;
     for (int action = 0; action < int(spec.actions.size()); ++action) {
-        if (!(rows->actionMask[0] & (1u << action))) continue;
+        if (!(rows->offered(0) & (1u << action))) continue;
         const DeskQuestion question = spec.binding->question(*rows, 0, action, f.dialog()->scope());
         QStringList asked{question.title, question.prompt};
         bool blankRefused = false;

@@ -115,6 +115,8 @@ private slots:
     void folioRowShowsTheGuest();
     void searchedFolioShowsTheGuest_data();
     void searchedFolioShowsTheGuest();
+    void everyFolioReached_data();
+    void everyFolioReached();
     void shots_data();
     void shots();
 };
@@ -571,6 +573,132 @@ void TestFolioDesks::folioRefusals()
     QCOMPARE(after.nights_stayed, 1);
     QCOMPARE(after.room_service_charges, 0.0);
     QCOMPARE(f.receipts().size(), before.size());
+}
+
+void TestFolioDesks::everyFolioReached_data()
+{
+    QTest::addColumn<int>("count");     // folios stored
+    QTest::addColumn<QString>("reach"); // how the operator comes to the folio
+    QTest::addColumn<int>("target");    // the folio, by its place in the list
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("a few folios, each read") << 5 << "read every row" << -1 << false;
+    QTest::newRow("hundreds, each read") << 400 << "read every row" << -1 << false;
+    QTest::newRow("hundreds, scrolled to the end") << 400 << "scroll to the end" << 399 << false;
+    QTest::newRow("hundreds, scrolled to the end, dark") << 400 << "scroll to the end" << 399 << true;
+    QTest::newRow("hundreds, keys to the end and back") << 400 << "keys" << 397 << false;
+    QTest::newRow("hundreds, a search far below") << 400 << "search" << 377 << false;
+    QTest::newRow("a few, a search") << 5 << "search" << 3 << false;
+    QTest::newRow("hundreds, its button far below") << 400 << "button" << 390 << false;
+    QTest::newRow("hundreds, run on a row never drawn") << 400 << "run" << 388 << false;
+    QTest::newRow("a few, run on the last") << 5 << "run" << 4 << false;
+}
+
+// However many folios the desk lists, every one is reached as an operator
+// reaches it (read down the list, scrolled to, keyed to, searched for, its
+// row's button or its action) and shows its own folio and guest, on a row of
+// the desk's one height; a night posted on a folio far down the list is
+// posted on that folio alone.
+void TestFolioDesks::everyFolioReached()
+{
+    QFETCH(int, count);
+    QFETCH(QString, reach);
+    QFETCH(int, target);
+    QFETCH(bool, dark);
+    const ShotTheme theme(dark);
+    DeskFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(storeFolios(f, count, -1, QString()));
+    QVERIFY(f.open(QStringLiteral("room_folios")));
+    QCOMPARE(f.rows(), count);
+    QTableView *table = f.dialog()->table();
+    DeskTableModel *model = f.dialog()->model();
+    const int oneHeight = table->verticalHeader()->defaultSectionSize();
+    const auto folio = [count](int i) { return QStringLiteral("HTL-FOL-%1").arg(count - i, 4, 10, QLatin1Char('0')); };
+    const auto guest = [](int i) { return QStringLiteral("RM-%1 — Guest %2").arg(100 + i % 80).arg(i); };
+    // The row `row` of the list as shown: its folio, its guest, its buttons and its height.
+    const auto showsFolio = [&](int row, int i) -> QString {
+        const QString where = QStringLiteral("row %1 (folio %2): ").arg(row).arg(i);
+        if (f.cell(row, 0) != folio(i)) return where + f.cell(row, 0);
+        if (f.cell(row, 1) != guest(i)) return where + f.cell(row, 1);
+        if (!model->index(row, model->actionColumn()).data(DeskTableModel::ActionMaskRole).toUInt())
+            return where + QStringLiteral("no buttons");
+        if (table->rowHeight(row) != oneHeight)
+            return where + QStringLiteral("%1 px high, not %2").arg(table->rowHeight(row)).arg(oneHeight);
+        return {};
+    };
+    const auto inView = [&](int row) {
+        const QRect at = table->visualRect(model->index(row, 0));
+        return at.isValid() && table->viewport()->rect().intersects(at);
+    };
+
+    if (reach == QLatin1String("read every row")) {
+        for (int row = 0; row < count; ++row) {
+            const QString fault = showsFolio(row, row);
+            QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        }
+    } else if (reach == QLatin1String("scroll to the end")) {
+        // A tall desk, so that a screenful of rows is looked at.
+        f.dialog()->resize(f.dialog()->width(), 1200);
+        QTest::qWait(20);
+        QScrollBar *bar = table->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        QTest::qWait(20);
+        QCOMPARE(table->rowAt(table->viewport()->height() - 1), target);
+        QVERIFY(inView(target));
+        for (int row = table->rowAt(0); row <= target; ++row) {
+            const QString fault = showsFolio(row, row);
+            QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        }
+        QVERIFY(QDir().mkpath(shotFolder()));
+        QVERIFY(f.dialog()->grab().save(
+            shotFolder() + QStringLiteral("/room_folios-end-%1.png").arg(dark ? "dark" : "light")));
+    } else if (reach == QLatin1String("keys")) {
+        table->setFocus();
+        table->setCurrentIndex(model->index(0, 0));
+        QTest::keyClick(table, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(table->currentIndex().row(), count - 1);
+        for (int up = count - 1; up > target; --up)
+            QTest::keyClick(table, Qt::Key_Up);
+        QCOMPARE(table->currentIndex().row(), target);
+        QVERIFY(inView(target));
+        const QString fault = showsFolio(target, target);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    } else if (reach == QLatin1String("search")) {
+        QTest::keyClicks(f.dialog()->searchField(), folio(target).toLower());
+        QCOMPARE(f.rows(), 1);
+        QString fault = showsFolio(0, target);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        f.dialog()->searchField()->clear();
+        QCOMPARE(f.rows(), count);
+        fault = showsFolio(target, target);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    } else {
+        const int night = deskActionNamed(f.dialog()->spec(), QStringLiteral("+1 Night / Charge"));
+        f.answers.answer = answerPairs({QStringLiteral("charge=250")});
+        if (reach == QLatin1String("button")) {
+            QVERIFY(!inView(target));
+            QVERIFY(f.clickRowButton(target, night));
+        } else {
+            // Not scrolled to, so never drawn: the desk runs it all the same.
+            QVERIFY(count <= 5 || !inView(target));
+            QVERIFY(f.dialog()->runRowAction(target, night).ok);
+        }
+        QCOMPARE(deskToast(f.dialog()).value(0), QStringLiteral("Night Audit Posted — ") + folio(target));
+        QCOMPARE(f.answers.titles.value(0),
+                 QStringLiteral("Night Audit & Room Service — RM-%1").arg(100 + target % 80));
+        const std::vector<HotelRoomFolio> stored = f.vault()->loadHotelRoomFolios(f.vault()->currentTenantId());
+        QCOMPARE(int(stored.size()), count);
+        for (const HotelRoomFolio &h : stored) {
+            const bool posted = h.folio_number == folio(target);
+            QCOMPARE(h.nights_stayed, posted ? 2 : 1);
+            QCOMPARE(h.room_service_charges, posted ? 250.0 : 0.0);
+        }
+        QCOMPARE(f.rows(), count);
+        QVERIFY2(f.cell(target, 2).startsWith(QStringLiteral("2n")), qPrintable(f.cell(target, 2)));
+        QVERIFY2(f.cell(target - 1, 2).startsWith(QStringLiteral("1n")), qPrintable(f.cell(target - 1, 2)));
+        const QString fault = showsFolio(target, target);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
 }
 
 void TestFolioDesks::shots_data()

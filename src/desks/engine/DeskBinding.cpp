@@ -85,8 +85,9 @@ QString deskCaption(const QString &key, std::initializer_list<std::pair<const ch
     return key;
 }
 
-void DeskRowSink::begin()
+void DeskRowSink::begin(int row)
 {
+    m_row = row;
     m_column = 0;
     m_mask = 0;
     m_done.clear();
@@ -129,14 +130,15 @@ void DeskRowSink::pill(const QString &text, const char *hex, const char *wash, i
 
 void DeskRowSink::text(QString value)
 {
-    m_rows.cells.push_back(std::move(value));
-    m_rows.colours.push_back(0);
+    const size_t at = size_t(m_row * m_rows.columns + m_column);
+    m_rows.cells[at] = std::move(value);
+    m_rows.colours[at] = 0;
     ++m_column;
 }
 
 void DeskRowSink::colour(const char *hex)
 {
-    if (!m_rows.colours.empty()) m_rows.colours.back() = rgbOfName(hex);
+    if (m_column > 0) m_rows.colours[size_t(m_row * m_rows.columns + m_column - 1)] = rgbOfName(hex);
 }
 
 void DeskRowSink::donePill(const char *hex, int glyph)
@@ -147,32 +149,71 @@ void DeskRowSink::donePill(const char *hex, int glyph)
 
 void DeskRowSink::end()
 {
-    // The most lines a cell holds are counted while the row's cells are at
+    // The lines of the row's tallest cell, counted while its cells are at
     // hand; the search text waits for the first search (prepareSearch).
-    const size_t first = m_rows.cells.size() - size_t(m_column);
-    for (size_t i = first; i < m_rows.cells.size(); ++i) {
+    const size_t row = size_t(m_row);
+    const size_t first = row * size_t(m_rows.columns);
+    int most = 1;
+    for (size_t i = first; i < first + size_t(m_column); ++i) {
         const QString &cell = m_rows.cells[i];
-        if (cell.contains(QLatin1Char('\n')))
-            m_rows.mostLines = std::max(m_rows.mostLines, int(cell.count(QLatin1Char('\n'))) + 1);
+        if (cell.contains(QLatin1Char('\n'))) most = std::max(most, int(cell.count(QLatin1Char('\n'))) + 1);
     }
-    m_rows.search.push_back(m_searchGiven ? std::move(m_search) : QString());
-    m_rows.searchGiven.push_back(m_searchGiven ? 1 : 0);
-    m_rows.actionMask.push_back(m_mask);
-    m_rows.doneText.push_back(m_done);
-    m_rows.donePill.push_back(m_pill);
-    m_rows.doneGlyph.push_back(m_glyph);
-    m_rows.choiceValue.push_back(m_choice);
-    m_rows.choiceLocked.push_back(m_locked ? 1 : 0);
-    m_rows.pillText.push_back(m_pillText);
-    m_rows.pillColour.push_back(m_pillColour);
-    m_rows.pillWash.push_back(m_pillWash);
-    m_rows.pillGlyph.push_back(m_pillGlyph);
+    m_rows.lines[row] = quint8(std::min(most, 255));
+    m_rows.search[row] = m_searchGiven ? std::move(m_search) : QString();
+    m_rows.searchGiven[row] = m_searchGiven ? 1 : 0;
+    m_rows.actionMask[row] = m_mask;
+    m_rows.doneText[row] = m_done;
+    m_rows.donePill[row] = m_pill;
+    m_rows.doneGlyph[row] = m_glyph;
+    m_rows.choiceValue[row] = m_choice;
+    m_rows.choiceLocked[row] = m_locked ? 1 : 0;
+    m_rows.pillText[row] = m_pillText;
+    m_rows.pillColour[row] = m_pillColour;
+    m_rows.pillWash[row] = m_pillWash;
+    m_rows.pillGlyph[row] = m_pillGlyph;
+}
+
+void DeskRows::sizeForRows()
+{
+    const size_t n = size_t(count);
+    cells.assign(n * size_t(columns), QString());
+    colours.assign(n * size_t(columns), 0);
+    lines.assign(n, 1);
+    search.assign(n, QString());
+    searchGiven.assign(n, 0);
+    actionMask.assign(n, 0);
+    doneText.assign(n, QString());
+    donePill.assign(n, 0);
+    doneGlyph.assign(n, 0);
+    choiceValue.assign(n, QString());
+    choiceLocked.assign(n, 0);
+    pillText.assign(n, QString());
+    pillColour.assign(n, 0);
+    pillWash.assign(n, 0);
+    pillGlyph.assign(n, 0);
+    made.assign(n, 0);
+}
+
+void DeskRows::makeRow(int row)
+{
+    // Marked first: what the row's own making reads of it is its own slots.
+    made[size_t(row)] = 1;
+    make(*this, row);
+}
+
+void DeskRows::needAll() const
+{
+    if (!make) return;
+    for (int row = 0; row < count; ++row)
+        need(row);
 }
 
 void DeskRows::prepareSearch()
 {
     if (searchReady) return;
     searchReady = true;
+    // A search reads every row: the rows not made yet are made now.
+    needAll();
     // Every cell of the row (or the fields the desk names), lowered once.
     search.resize(size_t(count));
     for (int row = 0; row < count; ++row) {

@@ -48,8 +48,10 @@ DeskScope deskScopeWithCatalogue(const DeskScope &scope);
 // The row being filled by a binding's cells().
 class DeskRowSink {
 public:
+    // The rows' lists are sized for every row (DeskRows::sizeForRows); the
+    // sink fills one row's slots, between begin and end.
     explicit DeskRowSink(DeskRows &rows) : m_rows(rows) {}
-    void begin();
+    void begin(int row);
     void text(QString value);
     void colour(const char *hex);
     void offer(int action) { m_mask |= 1u << action; }
@@ -65,6 +67,7 @@ public:
 
 private:
     DeskRows &m_rows;
+    int m_row = 0;
     int m_column = 0;
     quint32 m_mask = 0;
     QString m_done;
@@ -97,17 +100,20 @@ public:
         if (!readShown(vault, scope, *rows)) rows->records = records(vault, scope);
         rows->columns = columnCount();
         rows->count = int(rows->records.size());
-        rows->cells.reserve(size_t(rows->count * rows->columns));
-        rows->colours.reserve(size_t(rows->count * rows->columns));
-        rows->search.reserve(size_t(rows->count));
-        rows->actionMask.reserve(size_t(rows->count));
-        rows->doneText.reserve(size_t(rows->count));
-        DeskRowSink sink(*rows);
-        for (const Record &r : rows->records) {
-            sink.begin();
-            cells(r, scope, sink);
+        rows->mostLines = templateLines();
+        rows->choiceColumn = choiceColumn();
+        rows->sizeForRows();
+        // Each row is made from its record when first read, with the scope
+        // (and the catalogue copy) of this load.
+        rows->make = [this, scope](DeskRows &all, int row) {
+            auto &of = static_cast<DeskRowsOf<Record> &>(all);
+            Record &record = of.records[size_t(row)];
+            readShownAt(of, row, record);
+            DeskRowSink sink(all);
+            sink.begin(row);
+            cells(record, scope, sink);
             sink.end();
-        }
+        };
         return rows;
     }
     DeskQuestion question(const DeskRows &rows, int row, int action, const DeskScope &scope) const final
@@ -137,6 +143,11 @@ protected:
     virtual const char *storedLabel() const { return ""; }
     virtual std::span<const FlatField> shownFields() const { return {}; }
     virtual int columnCount() const = 0;
+    // The lines a row's cells hold as the templates write them (their line
+    // breaks), and the column of the row's drop-down (-1: none): known
+    // before any row is made.
+    virtual int templateLines() const { return 1; }
+    virtual int choiceColumn() const { return -1; }
     virtual std::vector<Record> records(VaultDatabase &vault, const DeskScope &scope) const = 0;
     virtual void cells(const Record &r, const DeskScope &scope, DeskRowSink &out) const = 0;
     virtual DeskQuestion ask(const Record &r, int action, const DeskScope &scope) const = 0;
@@ -154,8 +165,9 @@ private:
         return readsCatalogue() ? deskScopeWithCatalogue(scope) : scope;
     }
     // The family's stored objects in order (those that are not objects
-    // passed over, as the loader does), each row's record read of them with
-    // its shown fields only. False: the desk reads its records whole.
+    // passed over, as the loader does); each row's record is read of them,
+    // with its shown fields only, when the row is made (readShownAt).
+    // False: the desk reads its records whole.
     bool readShown(VaultDatabase &vault, const DeskScope &scope, DeskRowsOf<Record> &rows) const
     {
         if constexpr (isFlatRecord<Record>) {
@@ -164,16 +176,25 @@ private:
             if (!prefix || shown.empty()) return false;
             const QJsonArray items = deskStoredList(vault, scope.tenantId, prefix, storedLabel());
             rows.stored.reserve(items.size());
-            rows.records.reserve(size_t(items.size()));
-            for (const QJsonValue &item : items) {
-                if (!item.isObject()) continue;
-                rows.stored.append(item.toObject());
-                detail::readFlatFields(&rows.records.emplace_back(), shown.data(), shown.size(), rows.stored.back());
-            }
+            for (const QJsonValue &item : items)
+                if (item.isObject()) rows.stored.append(item.toObject());
+            rows.records.resize(size_t(rows.stored.size()));
             return true;
         } else {
             (void)vault, (void)scope, (void)rows;
             return false;
+        }
+    }
+    // A row's record, where the list keeps the stored objects: read with
+    // its shown fields as the row is made (each row is made once).
+    void readShownAt(const DeskRowsOf<Record> &rows, int row, Record &record) const
+    {
+        if constexpr (isFlatRecord<Record>) {
+            if (rows.stored.isEmpty()) return;
+            const std::span<const FlatField> shown = shownFields();
+            detail::readFlatFields(&record, shown.data(), shown.size(), rows.stored[qsizetype(row)]);
+        } else {
+            (void)rows, (void)row, (void)record;
         }
     }
     // The row's record with every field, as the family's loader reads it.

@@ -937,7 +937,7 @@ DeskReply DeskDialog::runRowAction(int visibleRow, int action)
     const int row = m_model->sourceRow(visibleRow);
     const DeskRows *rows = m_model->rows();
     if (row < 0 || !rows || action < 0 || action >= int(m_spec.actions.size()) ||
-        !(rows->actionMask[size_t(row)] & (1u << action)))
+        !(rows->offered(row) & (1u << action)))
         return reply;
     if (!isWritable() && !m_spec.actions[size_t(action)].reads) {
         showToast(this, QStringLiteral("View-only access"), QString(), true);
@@ -1064,8 +1064,9 @@ DeskReply DeskDialog::runChoice(int row, const QString &value)
 {
     DeskReply reply;
     const DeskRows *rows = m_model->rows();
-    if (!rows || row < 0 || row >= rows->count || rows->choiceColumn < 0 || rows->choiceLocked[size_t(row)])
-        return reply;
+    if (!rows || row < 0 || row >= rows->count || rows->choiceColumn < 0) return reply;
+    rows->need(row);
+    if (rows->choiceLocked[size_t(row)]) return reply;
     if (!isWritable()) {
         showToast(this, QStringLiteral("View-only access"), QString(), true);
         return reply;

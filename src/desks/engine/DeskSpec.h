@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <algorithm>
 #include <functional>
 class QWidget;
 
@@ -212,7 +213,12 @@ struct DeskRows {
     virtual ~DeskRows() = default;
     int columns = 0;
     int count = 0;
-    int mostLines = 1;               // the most lines any cell holds
+    // The lines every row's cells hold as the desk's templates write them:
+    // the rows' one height, known before any row is made. A row whose cells
+    // hold more (an optional line, a stored text with its own line breaks)
+    // says so in `lines` once it is made, and grows alone.
+    int mostLines = 1;
+    std::vector<quint8> lines;       // count; empty: every row holds mostLines
     std::vector<QString> cells;      // count × columns
     std::vector<QRgb> colours;       // count × columns; 0 = the theme's text colour
     // What the search reads in each row: the fields a desk names, as
@@ -240,8 +246,46 @@ struct DeskRows {
     std::vector<QRgb> pillWash;     // count
     std::vector<int> pillGlyph;     // count
 
-    const QString &cell(int row, int column) const { return cells[size_t(row * columns + column)]; }
-    QRgb colour(int row, int column) const { return colours[size_t(row * columns + column)]; }
+    // A family of thousands of records opens without making every row: a
+    // row's texts, colours and offers are made the first time something
+    // reads them (the rows in view, a search, a row's action). `make` fills
+    // one row's slots; without it every row was filled as it was loaded.
+    std::function<void(DeskRows &, int)> make;
+    std::vector<char> made; // by row, where `make` is set
+    // Every list above sized for `count` rows, none made yet.
+    void sizeForRows();
+    // The row's slots filled, if they were not yet: what reads a row's
+    // lists directly asks for it first (cell, colour and offered do).
+    void need(int row) const
+    {
+        if (make && !made[size_t(row)]) const_cast<DeskRows *>(this)->makeRow(row);
+    }
+    void needAll() const;
+
+    const QString &cell(int row, int column) const
+    {
+        need(row);
+        return cells[size_t(row * columns + column)];
+    }
+    QRgb colour(int row, int column) const
+    {
+        need(row);
+        return colours[size_t(row * columns + column)];
+    }
+    quint32 offered(int row) const
+    {
+        need(row);
+        return actionMask[size_t(row)];
+    }
+    // The lines the row's tallest cell holds.
+    int linesOf(int row) const
+    {
+        need(row);
+        return lines.empty() ? mostLines : std::max<int>(mostLines, lines[size_t(row)]);
+    }
+
+private:
+    void makeRow(int row);
 };
 
 // The typed part of a desk, written by the generator.

@@ -79,8 +79,10 @@ void DeskDialog::fitRowsToLines()
     // A cell of two lines (a customer over the garments) needs the room of
     // both in the table's font, bold or not, besides the cell's padding
     // (8 px above and below, a 1 px rule): every row takes the height of the
-    // cell with the most lines, never less than the desk's own. One height
-    // for all rows keeps a reload of thousands of records free of measuring.
+    // lines its templates write, never less than the desk's own. One height
+    // for all rows, known before any row is made, keeps a reload of
+    // thousands of records free of making and measuring them; a row in view
+    // with more lines grows alone (fitRowsInView).
     const DeskRows *rows = m_model->rows();
     QFont tableBold = m_table->font();
     tableBold.setWeight(QFont::Bold);
@@ -122,7 +124,8 @@ void DeskDialog::fitRowsInView()
         const bool gaveWay = c < m_columnsGivingWay.size() && m_columnsGivingWay[c];
         if ((m_spec.columns[c].stretch || gaveWay) && room > 0) wrapping.emplace_back(int(c), room);
     }
-    if (wrapping.empty()) return;
+    // A row made with more lines than the templates write (an optional
+    // line, a stored text's own breaks) grows too, with no column wrapping.
     // A wrapping column of another width (the desk resized) or another
     // least height measures its rows again.
     std::vector<int> rooms;
@@ -154,7 +157,7 @@ void DeskDialog::fitRowsInView()
             if (vertical->sectionSize(visible) != height) vertical->resizeSection(visible, height);
             continue;
         }
-        int needed = 1;
+        int needed = rows->linesOf(row);
         for (const auto &[column, room] : wrapping) {
             const QString &text = rows->cell(row, column);
             const bool inBold = m_spec.columns[size_t(column)].bold;

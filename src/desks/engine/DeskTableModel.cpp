@@ -15,7 +15,11 @@ namespace {
 void letGoAside(std::unique_ptr<DeskRows> rows)
 {
     constexpr int kFreedHereBelow = 200;
-    if (!rows || rows->count < kFreedHereBelow) return;
+    if (!rows) return;
+    // What makes the rows (the load's scope, the catalogue copy) is let go
+    // here, on the window's thread; only the rows' own texts go aside.
+    rows->make = nullptr;
+    if (rows->count < kFreedHereBelow) return;
     QThreadPool::globalInstance()->start([held = std::shared_ptr<DeskRows>(std::move(rows))]() mutable { held.reset(); });
 }
 
@@ -88,6 +92,7 @@ QVariant DeskTableModel::data(const QModelIndex &index, int role) const
 {
     const int row = sourceRow(index.row());
     if (row < 0) return {};
+    m_rows->need(row);
     const int column = index.column();
     if (column == actionColumn()) {
         const quint32 mask = m_rows->actionMask[size_t(row)];
@@ -149,6 +154,7 @@ Qt::ItemFlags DeskTableModel::flags(const QModelIndex &index) const
 {
     Qt::ItemFlags flags = QAbstractTableModel::flags(index);
     const int row = sourceRow(index.row());
+    if (row >= 0) m_rows->need(row);
     if (row >= 0 && index.column() == m_rows->choiceColumn && !m_rows->choiceLocked[size_t(row)])
         flags |= Qt::ItemIsEditable;
     return flags;
@@ -158,6 +164,7 @@ bool DeskTableModel::setData(const QModelIndex &index, const QVariant &value, in
 {
     const int row = sourceRow(index.row());
     if (role != Qt::EditRole || row < 0 || index.column() != m_rows->choiceColumn) return false;
+    m_rows->need(row);
     if (m_rows->choiceLocked[size_t(row)] || value.toString() == m_rows->choiceValue[size_t(row)]) return false;
     emit choiceRequested(row, value.toString());
     return true;
@@ -167,6 +174,8 @@ void DeskTableModel::setChoice(int sourceRow, const QString &value)
 {
     const int column = m_rows ? m_rows->choiceColumn : -1;
     if (column < 0 || sourceRow < 0 || sourceRow >= m_rows->count) return;
+    // Made first: a row made later would show its record's value as loaded.
+    m_rows->need(sourceRow);
     m_rows->choiceValue[size_t(sourceRow)] = value;
     const DeskColumn &declared = m_spec.columns[size_t(column)];
     const int at = int(declared.choiceValues.indexOf(value));
