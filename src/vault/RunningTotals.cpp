@@ -176,7 +176,7 @@ bool RunningTotalsAsWritten::begin(QString *error)
 
 bool RunningTotalsAsWritten::takingOut(const QString &id, QString *error)
 {
-    if (!mayHold(id)) return true; // nothing held under it
+    if (!m_anyHeld && !m_written.contains(id)) return true; // nothing held under it
     return addHeld(id, -1, error);
 }
 

@@ -89,10 +89,6 @@ public:
     // a row's columns, so it is read back, not taken from what was bound).
     bool puttingIn(const QString &id, QString *error);
     bool finish(QString *error);
-    // Whether a row of the business may be held under `id` now: false only
-    // when it held no documents at begin() and this write has not written
-    // the id since, so the writer can insert it rather than write over it.
-    bool mayHold(const QString &id) const { return m_anyHeld || m_written.contains(id); }
 
 private:
     struct Sums;

@@ -1116,10 +1116,7 @@ struct DocumentsTable::Stream::Statements {
     explicit Statements(sqlite3 *db) : aside(db) {}
     TriggersAside aside;
     // Prepared once the triggers are aside, so none of them runs.
-    std::optional<SqlStatement> upsert, insert, dropReferences, addReference;
-    // Whether any payment reference was held when the stream began; with
-    // none, only a document this stream wrote can have any to drop.
-    bool anyReferences = true;
+    std::optional<SqlStatement> upsert, dropReferences, addReference;
 };
 
 namespace {
@@ -1154,30 +1151,18 @@ bool DocumentsTable::Stream::begin(QString *error)
         if (error) *error = QString::fromUtf8(sqlite3_errmsg(db));
         return false;
     }
-    // The owner's upsert and insert with the stamp bound, not made by the
-    // statement. The insert is for an id nothing can be held under (a
-    // restore into a business with no documents): SQLite then skips the
-    // upsert's work on every row.
-    const auto stampBound = [](bool upsert) {
-        QString sql = writeSql(upsert, extraColumns());
+    // The owner's upsert with the stamp bound, not made by the statement.
+    static const QString kUpsert = [] {
+        QString sql = writeSql(true, extraColumns());
         sql.replace(QLatin1String(changestamps::kNewStampSql), QLatin1String("?"));
         return sql;
-    };
-    static const QString kUpsert = stampBound(true);
-    static const QString kInsert = stampBound(false);
+    }();
     m_statements->upsert.emplace(db, kUpsert);
-    m_statements->insert.emplace(db, kInsert);
-    SqlStatement anyReferences(db, "SELECT EXISTS (SELECT 1 FROM document_payment_refs);");
-    if (anyReferences.step() != SQLITE_ROW) {
-        if (error) *error = anyReferences.errorText();
-        return false;
-    }
-    m_statements->anyReferences = anyReferences.int64(0) != 0;
     m_statements->dropReferences.emplace(db, "DELETE FROM document_payment_refs WHERE doc_id = ?;");
     m_statements->addReference.emplace(
         db, "INSERT INTO document_payment_refs(tenant_id, ref_digest, doc_id) VALUES(?, ?, ?);");
-    for (const std::optional<SqlStatement> *q : {&m_statements->upsert, &m_statements->insert,
-                                                 &m_statements->dropReferences, &m_statements->addReference})
+    for (const std::optional<SqlStatement> *q :
+         {&m_statements->upsert, &m_statements->dropReferences, &m_statements->addReference})
         if (!(*q)->isValid()) {
             if (error) *error = (*q)->errorText();
             return false;
@@ -1201,13 +1186,10 @@ bool DocumentsTable::Stream::write(const PreparedDocument &ready, qint64 *stamp,
     // for a resync instead.
     if (!ready.outboxOperation.isEmpty()) return fail(QStringLiteral("The document could not be queued for sync."));
     sqlite3 *db = m_scope.connection();
-    // Nothing of this business is held under the id: a plain insert, and a
-    // key already used can only be another business's.
-    const bool fresh = !m_totals.mayHold(row.id);
-    SqlStatement &write = fresh ? *m_statements->insert : *m_statements->upsert;
-    sqlite3_stmt *s = write.handle();
+    SqlStatement &upsert = *m_statements->upsert;
+    sqlite3_stmt *s = upsert.handle();
     sqlite3_reset(s);
-    bindBound(write, ready.bound, 1);
+    bindBound(upsert, ready.bound, 1);
     const int extra = columnCount() + 1;
     for (int i = 0; i < ready.extra.size(); ++i)
         bindHeld(s, extra + i, ready.extra.at(i));
@@ -1219,8 +1201,6 @@ bool DocumentsTable::Stream::write(const PreparedDocument &ready, qint64 *stamp,
         const QString message = QString::fromUtf8(sqlite3_errmsg(db));
         const int code = sqlite3_extended_errcode(db);
         sqlite3_reset(s);
-        if (fresh && code == SQLITE_CONSTRAINT_PRIMARYKEY)
-            return fail(QStringLiteral("This document belongs to another business and was not changed."));
         if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY)
             return fail(
                 QStringLiteral("Document number %1 is already used by another document.").arg(row.doc_number));
@@ -1234,15 +1214,10 @@ bool DocumentsTable::Stream::write(const PreparedDocument &ready, qint64 *stamp,
         return fail(QStringLiteral("The document could not be saved: %1").arg(held));
     m_last = next;
     *stamp = next;
-    // A document newly written with no reference held anywhere has none
-    // to drop.
     sqlite3_stmt *drop = m_statements->dropReferences->handle();
-    bool references = true;
-    if (!fresh || m_statements->anyReferences) {
-        sqlite3_reset(drop);
-        bindHeld(drop, 1, row.id);
-        references = sqlite3_step(drop) == SQLITE_DONE;
-    }
+    sqlite3_reset(drop);
+    bindHeld(drop, 1, row.id);
+    bool references = sqlite3_step(drop) == SQLITE_DONE;
     sqlite3_stmt *add = m_statements->addReference->handle();
     for (qsizetype i = 0; references && i < ready.referenceDigests.size(); ++i) {
         sqlite3_reset(add);
@@ -1262,7 +1237,6 @@ bool DocumentsTable::Stream::finish(QString *error)
     if (!m_statements) return true;
     // Let go of the statements before the triggers are made again.
     m_statements->upsert.reset();
-    m_statements->insert.reset();
     m_statements->dropReferences.reset();
     m_statements->addReference.reset();
     const bool done = changestamps::writeMark(m_scope.connection(), m_last, error) &&
