@@ -706,6 +706,75 @@ private slots:
         QVERIFY(!(*target).findDocumentByPaymentReference(tenant, QStringLiteral("REF-OLD"), &byReference));
     }
 
+    void aDocumentIdHeldOutsideTheBusinessIsNeverWrittenOver_data()
+    {
+        // Into a business with no documents (each row inserted) and into one
+        // that held some (each row written over), beside a document of
+        // another business (left alone, the rest restored) or of no business
+        // (refused whole, as a save under its id is) under an id the file
+        // brings.
+        QTest::addColumn<bool>("heldOwn");
+        QTest::addColumn<QString>("owner");
+        QTest::newRow("another business's, into a business with no documents") << false << "another-shop";
+        QTest::newRow("another business's, into a business that held documents") << true << "another-shop";
+        QTest::newRow("no business's, into a business with no documents") << false << "";
+        QTest::newRow("no business's, into a business that held documents") << true << "";
+    }
+
+    void aDocumentIdHeldOutsideTheBusinessIsNeverWrittenOver()
+    {
+        QFETCH(bool, heldOwn);
+        QFETCH(QString, owner);
+        FreshVault<VaultDatabase> target;
+        QVERIFY2(target.open().isEmpty(), qPrintable(target.lastError));
+        const QString tenant = (*target).currentTenantId();
+        const QString id = QStringLiteral("doc-%1").arg(kDocuments - 3);
+        QString error;
+        if (heldOwn) QVERIFY2((*target).saveDocument(laterSale(tenant), false, &error), qPrintable(error));
+        {
+            const AnotherBusiness other(*target, QStringLiteral("another-shop"));
+            FinancialDocument doc = laterSale(QStringLiteral("another-shop"));
+            doc.id = id;
+            doc.doc_number = QStringLiteral("THEIRS-1");
+            QVERIFY2((*target).saveDocument(doc, false, &error), qPrintable(error));
+        }
+        // Read, and for a row of no business made, by a connection of its own.
+        const auto onItsOwn = [&](const QString &sql) {
+            sqlite3 *db = nullptr;
+            QString row;
+            if (sqlite3_open_v2((*target).databasePath().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE,
+                                nullptr) == SQLITE_OK) {
+                SqlStatement q(db, sql);
+                q.bind(1, id);
+                if (q.step() == SQLITE_ROW) row = q.text(0);
+            }
+            sqlite3_close(db);
+            return row;
+        };
+        if (owner.isEmpty()) onItsOwn(QStringLiteral("UPDATE documents SET tenant_id = '' WHERE id = ?1;"));
+        const QString theirRow = QStringLiteral("SELECT tenant_id || '|' || doc_number || '|' || updated_at || '|' "
+                                                "|| change_stamp FROM documents WHERE id = ?1;");
+        const QString theirsBefore = onItsOwn(theirRow);
+        QVERIFY2(theirsBefore.startsWith(owner + QLatin1String("|THEIRS-1|")), qPrintable(theirsBefore));
+        const QString before = everything(*target);
+        const backup::RestoreOutcome outcome =
+            backup::importBackup(*target, backup::sealDocument(m_json, QString(), *target), QString());
+        if (owner.isEmpty()) {
+            QCOMPARE(outcome.restored, -1);
+            QVERIFY2(outcome.error.contains(
+                         QStringLiteral("This document belongs to another business and was not changed.")),
+                     qPrintable(outcome.error));
+            QCOMPARE(everything(*target), before);
+        } else {
+            QVERIFY2(outcome.restored > 0, qPrintable(outcome.error));
+            FinancialDocument found;
+            QVERIFY(!(*target).findDocument(tenant, id, &found));
+            QVERIFY((*target).findDocument(tenant, QStringLiteral("doc-%1").arg(kDocuments - 4), &found));
+        }
+        QCOMPARE(onItsOwn(theirRow), theirsBefore);
+        QCOMPARE(integrity(*target), QStringLiteral("ok"));
+    }
+
     void aRestoredDocumentIsStoredAsItsSaveStoresIt_data()
     {
         QTest::addColumn<QString>("docType");
