@@ -1075,6 +1075,7 @@ private slots:
         QTest::addRow("the same in shared strings") << "longshared";
         QTest::addRow("white space beyond ASCII around cells") << "spaced";
         QTest::addRow("the same in shared strings ") << "spacedshared";
+        QTest::addRow("a shared string on many rows, one with blanks at its ends") << "repeatedshared";
         QTest::addRow("elements under a namespace prefix") << "prefixed";
         QTest::addRow("a row of 1.2 million characters") << "longrow";
         QTest::addRow("the same in shared strings  ") << "longrowshared";

@@ -249,7 +249,7 @@ public:
     QString name(int column) const
     {
         const QString held = column >= 0 && column < m_row.size() ? m_row.at(column) : QString();
-        return held.trimmed().isEmpty() ? QString() : held;
+        return QStringView(held).trimmed().isEmpty() ? QString() : held;
     }
     double amount(int column) { return read(column, parseImportAmount); }
     // A balance brought forward: a sum, held to its own bound.
@@ -257,10 +257,10 @@ public:
     // A quantity or price of a product list: an amount as written, or a
     // number in exponent form ("1.23457e+06", as older catalogue files and
     // spreadsheets write large or small values).
-    double figure(int column)
+    // `t` is the column's text, read once by the caller.
+    double figure(int column, const QString &t)
     {
         static const QRegularExpression exponent(QStringLiteral("^[+-]?\\d+(?:\\.\\d*)?[eE][+-]?\\d+$"));
-        const QString t = text(column);
         // Most figures hold no exponent: the pattern is asked only of those
         // that may (it costs more than reading the figure).
         if (t.contains(QLatin1Char('e'), Qt::CaseInsensitive) && exponent.match(t).hasMatch()) {
@@ -273,7 +273,7 @@ public:
             fail(column, beyond);
             return 0.0;
         }
-        return amount(column);
+        return read(column, t, parseImportAmount);
     }
     QString date(int column)
     {
@@ -303,9 +303,13 @@ public:
 private:
     double read(int column, double (*parse)(const QString &, bool *, QString *))
     {
+        return read(column, text(column), parse);
+    }
+    double read(int column, const QString &t, double (*parse)(const QString &, bool *, QString *))
+    {
         bool ok = true;
         QString why;
-        const double v = parse(text(column), &ok, &why);
+        const double v = parse(t, &ok, &why);
         if (!ok) fail(column, why);
         return v;
     }
@@ -655,7 +659,7 @@ private:
 
     void mapRow(int rowNumber, const QStringList &row)
     {
-        if (!row.isEmpty() && row.first().trimmed().startsWith(QLatin1String("total"), Qt::CaseInsensitive))
+        if (!row.isEmpty() && QStringView(row.first()).trimmed().startsWith(QLatin1String("total"), Qt::CaseInsensitive))
             return;
         RowReader in(row, m_header, errorLabel.isEmpty() ? sourceLabel : errorLabel, rowNumber);
 
@@ -723,7 +727,10 @@ private:
             // A variant's row below its product (the catalogue's own export)
             // is no product of its own: the catalogue reads it with its product.
             if (pVariant >= 0 && !in.text(pVariant).isEmpty()) break;
-            const QString name = in.name(pName).isEmpty() ? in.name(pDesc) : in.name(pName);
+            // Each cell is read (trimmed) once: a catalogue runs to hundreds
+            // of thousands of rows.
+            const QString ownName = in.name(pName);
+            const QString name = ownName.isEmpty() ? in.name(pDesc) : ownName;
             const QString sku = in.text(pSku);
             // A row without a name still names a product by its code: it
             // changes what it carries of the product of that code.
@@ -752,19 +759,24 @@ private:
             p.sku = sku.isEmpty() ? name.trimmed().left(18).toUpper() : sku;
             if (!sku.isEmpty()) carried |= ImportItemField::Sku;
             // A category by its name: the commit finds or makes it.
-            p.category_id = in.text(pCategory).isEmpty() ? QStringLiteral("General") : in.text(pCategory);
-            if (!in.text(pCategory).isEmpty()) carried |= ImportItemField::Category;
-            p.unit = in.text(pUnit).isEmpty() ? QStringLiteral("pcs") : in.text(pUnit);
-            if (!in.text(pUnit).isEmpty()) carried |= ImportItemField::Unit;
-            if (!in.text(pBarcode).isEmpty()) {
-                p.barcode = in.text(pBarcode);
+            const QString category = in.text(pCategory);
+            p.category_id = category.isEmpty() ? QStringLiteral("General") : category;
+            if (!category.isEmpty()) carried |= ImportItemField::Category;
+            const QString unit = in.text(pUnit);
+            p.unit = unit.isEmpty() ? QStringLiteral("pcs") : unit;
+            if (!unit.isEmpty()) carried |= ImportItemField::Unit;
+            const QString barcode = in.text(pBarcode);
+            if (!barcode.isEmpty()) {
+                p.barcode = barcode;
                 carried |= ImportItemField::Barcode;
             }
             // An empty figure cell carries nothing; a filled one its value.
-            auto figure = [&](int column, F field) {
-                if (in.text(column).isEmpty()) return 0.0;
+            auto figure = [&](int column, F field, bool *given = nullptr) {
+                const QString t = in.text(column);
+                if (given) *given = !t.isEmpty();
+                if (t.isEmpty()) return 0.0;
                 carried |= field;
-                return in.figure(column);
+                return in.figure(column, t);
             };
             p.unit_price = std::abs(figure(pPrice, ImportItemField::Price));
             p.cost_price = std::abs(figure(pCost, ImportItemField::Cost));
@@ -772,13 +784,14 @@ private:
             p.stock_qty = figure(pQty, ImportItemField::Stock);
             // A filled reorder cell is the alert level, 0 (no alert) included;
             // without one the level is 10.
-            const bool reorderGiven = !in.text(pReorder).isEmpty();
-            const double reorder = figure(pReorder, ImportItemField::LowStock);
+            bool reorderGiven = false;
+            const double reorder = figure(pReorder, ImportItemField::LowStock, &reorderGiven);
             p.low_stock_threshold = reorderGiven && reorder >= 0 ? reorder : 10;
-            const double tax = figure(pTax, ImportItemField::Tax);
+            bool taxGiven = false;
+            const double tax = figure(pTax, ImportItemField::Tax, &taxGiven);
             if (!in.report(bundle)) break;
             p.currency = currency; // the list gives the item its id
-            p.tax_rate = pTax >= 0 && !in.text(pTax).isEmpty() ? std::abs(tax) : 16;
+            p.tax_rate = taxGiven ? std::abs(tax) : 16;
             p.is_taxable = p.tax_rate > 0;
             p.is_active = true;
             carries(pType, ImportItemField::Type);

@@ -36,6 +36,7 @@
 #include <system_error>
 #include <thread>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace solvanta {
@@ -1363,20 +1364,27 @@ private:
 void feedBatch(const ScannedBatch &batch, const ImportTextPool &shared, const ImportRowFeed &feed)
 {
     QStringList cells;
+    // The shared string each column gave last, as text: a column that says
+    // the same on row after row (a category, a unit) has it decoded once, and
+    // what is kept stays one text a column.
+    std::vector<std::pair<ImportTextPool::Ref, QString>> lastShared;
     std::uint32_t cell = 0;
     std::uint32_t textAt = 0;
     for (const ScannedBatch::Row &row : batch.rows) {
         cells.clear();
         cells.reserve(qsizetype(row.cellsEnd - cell));
         bool filled = false;
-        for (; cell < row.cellsEnd; ++cell) {
+        for (std::size_t column = 0; cell < row.cellsEnd; ++cell, ++column) {
             const ScannedBatch::CellAt &at = batch.cells[cell];
             QString text;
             if (at.kind == ScannedBatch::Cell::Text) {
                 text = QString::fromUtf8(batch.text.data() + textAt, qsizetype(at.end - textAt));
                 textAt = at.end;
             } else if (at.kind == ScannedBatch::Cell::Shared) {
-                text = shared.text(at.shared);
+                if (column >= lastShared.size()) lastShared.resize(column + 1, {ImportTextPool::kNull, QString()});
+                auto &last = lastShared[column];
+                if (last.first != at.shared) last = {at.shared, shared.text(at.shared)};
+                text = last.second;
             }
             filled = filled || !text.isEmpty();
             cells.append(std::move(text));

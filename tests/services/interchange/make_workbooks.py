@@ -28,13 +28,16 @@ class Unseekable(io.RawIOBase):
         return self.target.write(b)
 
 
-def shared_strings(parts, sheet, rich_text):
+def shared_strings(parts, sheet, rich_text, once=False):
     """Turns the inline strings of one sheet into shared strings; the cell
-    whose text is `rich_text` becomes a string item of two runs."""
+    whose text is `rich_text` becomes a string item of two runs. With `once`
+    equal texts share one item, as Excel writes them."""
     strings = []
 
     def to_shared(m):
         text = m.group(2)
+        if once and text in strings:
+            return '<c r="%s" t="s"><v>%d</v></c>' % (m.group(1), strings.index(text))
         strings.append(text)
         return '<c r="%s" t="s"><v>%d</v></c>' % (m.group(1), len(strings) - 1)
 
@@ -75,12 +78,12 @@ def write_streamed(path, parts):
                 z.writestr(name, data)
 
 
-def save_both_ways(wb, inline_path, shared_path, rich_text):
+def save_both_ways(wb, inline_path, shared_path, rich_text, once=False):
     """Saves `wb` as openpyxl writes it (inline strings) and again, streamed,
     with the first sheet's strings made shared; returns the second's parts."""
     wb.save(inline_path)
     parts = read_parts(inline_path)
-    shared_strings(parts, 'xl/worksheets/sheet1.xml', rich_text)
+    shared_strings(parts, 'xl/worksheets/sheet1.xml', rich_text, once)
     write_streamed(shared_path, parts)
     return parts
 
@@ -191,7 +194,7 @@ long_inline = folder + '/long.xlsx'
 long_shared = folder + '/longshared.xlsx'
 save_both_ways(stock, long_inline, long_shared, 'SKU-00042')
 
-def one_sheet_both_ways(title, rows, name, rich_text):
+def one_sheet_both_ways(title, rows, name, rich_text, once=False):
     """A workbook of one sheet of `rows`, saved inline as <name>.xlsx and
     with shared strings as <name>shared.xlsx; returns both paths."""
     wb = Workbook()
@@ -200,7 +203,7 @@ def one_sheet_both_ways(title, rows, name, rich_text):
     for row in rows:
         ws.append(row)
     inline, shared = folder + '/%s.xlsx' % name, folder + '/%sshared.xlsx' % name
-    save_both_ways(wb, inline, shared, rich_text)
+    save_both_ways(wb, inline, shared, rich_text, once)
     return inline, shared
 
 
@@ -210,6 +213,17 @@ def one_sheet_both_ways(title, rows, name, rich_text):
 spaced_inline, spaced_shared = one_sheet_both_ways(
     'Products', [['Item Name', 'SKU', 'Sales Price'], ['\u00a0Bamburi Cement 50kg\u00a0', '\u3000CEM-50', 850],
                  ['Crown Paint 4L\u2003', 'PNT-4', 2450]], 'spaced', 'PNT-4')
+
+# One shared string given by row after row of a column, others between its
+# runs, one with blanks at its ends given again after them, a blank cell
+# between, and the same text in another column: each cell reads the text it
+# names.
+repeated_rows = [['Item Name', 'SKU', 'Sales Price', 'Category', 'Unit']]
+for i in range(300):
+    category = 'Hardware' if i % 7 else ('\u00a0Paint and brushes\u3000' if i % 2 else 'Timber')
+    repeated_rows.append(['Bolt %d' % i, 'B-%03d' % i, 10 + i, category,
+                          None if i % 5 == 0 else ('Hardware' if i % 11 == 0 else 'pcs')])
+repeated_inline, repeated_shared = one_sheet_both_ways('Products', repeated_rows, 'repeated', 'B-007', once=True)
 
 def prefix_elements(xml):
     """Puts every element of a part under the prefix x, as some writers do."""
@@ -450,6 +464,7 @@ json.dump({'longrow': read_back(wide_inline), 'longrowshared': read_back(wide_sh
            'books': read_back(books), 'plain': read_back(plain), 'long': read_back(long_inline),
            'longshared': read_back(long_shared), 'spaced': read_back(spaced_inline),
            'spacedshared': read_back(spaced_shared), 'prefixed': read_back(books),
+           'repeated': read_back(repeated_inline), 'repeatedshared': read_back(repeated_shared),
            'pieces': piece_expected(), 'piecescomment': piece_expected(),
            'piecesdamaged': piece_expected(below=30001),
            'piecesdamaged.errors': ['piecesdamaged: the part xl/worksheets/sheet1.xml is damaged at line %d (%s); '
