@@ -101,6 +101,11 @@ private slots:
         QTest::addRow("shilling mark /=") << "5,000/=" << 5000.0 << "";
         QTest::addRow("leading decimal point after a sign") << "-.75" << -0.75 << "";
         QTest::addRow("shilling mark /-") << "Ksh 250/-" << 250.0 << "";
+        QTest::addRow("plain digits with leading noughts") << "007" << 7.0 << "";
+        QTest::addRow("plain digits ending in a full stop") << "5." << 5.0 << "";
+        QTest::addRow("plain digits between blanks") << " 42\u00A0" << 42.0 << "";
+        QTest::addRow("plain negative fraction") << "-0.5" << -0.5 << "";
+        QTest::addRow("seventeen plain characters") << "1234567.123456789" << 1234567.123456789 << "";
 
         QTest::addRow("decimal comma, two decimals") << "1234,56" << 0.0 << comma;
         QTest::addRow("blanks and a decimal comma") << "1 234,56" << 0.0 << comma;
@@ -120,6 +125,9 @@ private slots:
         QTest::addRow("digits beyond a double") << QString(400, QLatin1Char('9')) << 0.0
                                                 << "is beyond 999,999,999,999.99";
         QTest::addRow("a negative beyond the bound") << "(1000000000000)" << 0.0 << "is beyond 999,999,999,999.99";
+        QTest::addRow("plain digits beyond the bound") << "1000000000000" << 0.0 << "is beyond 999,999,999,999.99";
+        QTest::addRow("plain negative beyond the bound") << "-1000000000000" << 0.0 << "is beyond 999,999,999,999.99";
+        QTest::addRow("two full stops among plain digits") << "12.3.4" << 0.0 << "is not a number";
         QTest::addRow("NaN") << "NaN" << 0.0 << "is not a number";
         QTest::addRow("inf") << "inf" << 0.0 << "is not a number";
         QTest::addRow("minus infinity") << "-Infinity" << 0.0 << "is not a number";

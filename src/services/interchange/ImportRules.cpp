@@ -242,8 +242,41 @@ double digitsValue(const QString &digits, bool *parsed)
 
 namespace {
 
+// Plain digits, with a minus before them or a full stop between them, and
+// short enough for digitsValue to read them straight: the most part of the
+// figures of a catalogue, read as the full reading below reads them without
+// its copies. False for anything else, which that reading takes.
+bool plainAmount(QStringView t, double bound, double *value)
+{
+    constexpr qsizetype kShort = 17;
+    const bool negative = !t.isEmpty() && t.front() == QLatin1Char('-');
+    if (negative) t = t.mid(1);
+    if (t.isEmpty() || t.size() > kShort) return false;
+    char ascii[kShort];
+    qsizetype point = -1;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const char16_t c = t.at(i).unicode();
+        if (c == u'.' && point < 0 && i > 0 && i + 1 < t.size()) point = i;
+        else if (c < u'0' || c > u'9') return false;
+        ascii[i] = char(c);
+    }
+    double v = 0;
+    const auto [end, error] = std::from_chars(ascii, ascii + t.size(), v);
+    if (error != std::errc() || end != ascii + t.size()) return false;
+    if (negative) v = -v;
+    // A value the full reading would refuse is left to it, for its message.
+    if (bound > kValueBound ? !std::isfinite(v) || std::fabs(v) > bound : !valueUsable(v)) return false;
+    *value = v;
+    return true;
+}
+
 double parseAmountWithin(const QString &text, double bound, bool *ok, QString *problem)
 {
+    if (double plain = 0; plainAmount(QStringView(text).trimmed(), bound, &plain)) {
+        if (ok) *ok = true;
+        if (problem) problem->clear();
+        return plain;
+    }
     const QString written = text.trimmed();
     if (ok) *ok = true;
     if (problem) problem->clear();
