@@ -21,4 +21,11 @@ bool fixHeapThresholds()
 #endif
 }
 
+void handBackFreeHeap()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 } // namespace solvanta

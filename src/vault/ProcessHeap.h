@@ -11,4 +11,10 @@ namespace solvanta {
 // False where the allocator takes no such setting (a sanitizer's).
 bool fixHeapThresholds();
 
+// Hands back to the system what every thread's heap holds free, after a large
+// one-off piece of work whose memory was freed (on its worker or on the
+// window's thread). A heap keeps what it freed below its top, and a worker's
+// heap keeps it after the worker has ended.
+void handBackFreeHeap();
+
 } // namespace solvanta

@@ -2,14 +2,11 @@
 
 #include "data/tables/DataTables.h"
 #include "vault/BesideTheTill.h"
+#include "vault/ProcessHeap.h"
 #include "vault/TillHold.h"
 #include "vault/VaultCore.h"
 
 #include <QPointer>
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 namespace solvanta {
 
@@ -28,13 +25,11 @@ bool writeImportBesideTheTill(VaultCore &core, DataTables &tables, const QString
             // moment it wakes, however busy the machine.
             runGivingWayToTheTill(write);
             hold.reset();
-#if defined(__GLIBC__)
             // What the import held (its keys, its batches) was freed on the
             // writing thread, whose heap keeps it: handed back before the
             // catalogue is read again on another, so the two are never held
             // at once.
-            malloc_trim(0);
-#endif
+            handBackFreeHeap();
             // The import's pages, left in the log, go into the file beside the
             // till at once, before a sale's commit could fold them itself.
             if (job->imported)

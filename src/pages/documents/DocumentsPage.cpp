@@ -8,6 +8,7 @@
 #include "pages/documents/DocumentsDelegates.h"
 #include "pages/documents/DocumentsModel.h"
 #include "records/access/Permissions.h"
+#include "vault/ProcessHeap.h"
 #include "vault/ReadConnection.h"
 #include "vault/SqlHelpers.h"
 #include "uikit/TableFit.h"
@@ -281,6 +282,12 @@ bool DocumentsPage::takeFromReading()
     }
     if (done) {
         m_reading.reset();
+        // Every document was decrypted once on the reading's worker, and its
+        // batches were freed here as they were filed: what that freed stays
+        // in the two threads' heaps, counted as the program's for good (the
+        // worker's after it has ended), unless handed back. Here rather than
+        // on the worker, which ends before the last batches are filed.
+        handBackFreeHeap();
         m_indexTimer->setInterval(0);
         // What is left runs in idle steps here: all of it when the worker
         // could not read (the rows it handed over are kept), else only the

@@ -17,6 +17,7 @@
 #include "uikit/TableFit.h"
 #include "uikit/WheelGuard.h"
 #include "uikit/about/AboutOverlay.h"
+#include "vault/ProcessHeap.h"
 #include "vault/WorkerMemory.h"
 
 #include <QApplication>
@@ -180,6 +181,11 @@ MainWindow::~MainWindow()
     // An embedded dialog still waits in its own event loop inside a launcher;
     // it ends with its host page.
     m_embeddedDialog.clear();
+    // Everything the window's pages held (their lists, models and widgets)
+    // is freed once this destructor has returned; the heap would keep it as
+    // the program's, with nothing left to show it, unless handed back on the
+    // next turn (a sign-out, before the sign-in shows).
+    if (qApp) QTimer::singleShot(0, qApp, &handBackFreeHeap);
 }
 
 int MainWindow::level(const QString &key) const
