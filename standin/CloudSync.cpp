@@ -8,6 +8,9 @@
 #include <QJsonDocument>
 #include <QSet>
 
+#include <algorithm>
+#include <cstring>
+
 #include <utility>
 
 namespace standin {
@@ -159,6 +162,100 @@ Reply push(Store &store, const Call &call)
                        QJsonObject{{QStringLiteral("results"), results}, {QStringLiteral("synced"), synced}});
 }
 
+// The pull's answer, made as it goes out: the same document as the whole
+// object written at once (its members in the order a JSON object keeps
+// them, each row as it is stored, read and written again), so the desk can
+// take in the first rows while the last are being made.
+class PullAnswer : public BodySource {
+public:
+    // Each member's name and either its rows (the stored texts) or, for
+    // `server_time`, its value.
+    struct Member {
+        QString name;
+        std::vector<QString> rows;
+        QJsonValue scalar;
+        bool isArray = true;
+    };
+    explicit PullAnswer(std::vector<Member> members) : m_members(std::move(members))
+    {
+        std::sort(m_members.begin(), m_members.end(),
+                  [](const Member &a, const Member &b) { return a.name < b.name; });
+    }
+    qint64 size() const override { return -1; }
+    qint64 read(char *out, qint64 max) override
+    {
+        qint64 given = 0;
+        while (given < max) {
+            if (m_sent == m_pending.size()) {
+                m_pending.clear();
+                m_sent = 0;
+                if (!makeSome()) break;
+            }
+            const qint64 n = std::min<qint64>(max - given, m_pending.size() - m_sent);
+            std::memcpy(out + given, m_pending.constData() + m_sent, size_t(n));
+            given += n;
+            m_sent += n;
+        }
+        return given;
+    }
+
+private:
+    // The next few rows' text into m_pending; false once all is out.
+    bool makeSome()
+    {
+        constexpr qsizetype kPieceBytes = 64 * 1024;
+        if (m_member > m_members.size()) return false;
+        if (m_member == 0 && m_row == 0 && !m_opened) {
+            m_pending += '{';
+            m_opened = true;
+        }
+        while (m_pending.size() < kPieceBytes) {
+            if (m_member == m_members.size()) {
+                m_pending += '}';
+                ++m_member;
+                break;
+            }
+            const Member &member = m_members[m_member];
+            if (m_row == 0 && !m_inMember) {
+                if (m_member > 0) m_pending += ',';
+                // The name and a scalar written as the whole object would write them.
+                const QByteArray one =
+                    QJsonDocument(QJsonObject{{member.name, member.isArray ? QJsonValue(QJsonArray())
+                                                                           : member.scalar}})
+                        .toJson(QJsonDocument::Compact);
+                if (!member.isArray) {
+                    m_pending += one.mid(1, one.size() - 2);
+                    ++m_member;
+                    continue;
+                }
+                m_pending += one.mid(1, one.size() - 4); // without its "[]}"
+                m_pending += '[';
+                m_inMember = true;
+            }
+            if (m_row < member.rows.size()) {
+                if (m_row > 0) m_pending += ',';
+                m_pending += QJsonDocument(QJsonDocument::fromJson(member.rows[m_row].toUtf8()).object())
+                                 .toJson(QJsonDocument::Compact);
+                ++m_row;
+                continue;
+            }
+            m_pending += ']';
+            m_inMember = false;
+            m_row = 0;
+            ++m_member;
+        }
+        return true;
+    }
+
+    std::vector<Member> m_members;
+    std::size_t m_member = 0;
+    std::size_t m_row = 0;
+    bool m_opened = false;
+    bool m_inMember = false;
+    QByteArray m_pending;
+    qsizetype m_sent = 0;
+};
+
 Reply pull(Store &store, const Call &call)
 {
     Reply refusal;
@@ -182,19 +279,30 @@ Reply pull(Store &store, const Call &call)
         store.exec("DELETE FROM refill_pulls WHERE token_hash = ?", {session->tokenHash});
     }
 
-    QJsonObject reply;
+    // The rows are taken here, with the store; they are written out as the
+    // answer goes.
+    std::vector<PullAnswer::Member> members;
     for (const auto &[type, key] : kPulledTypes) {
-        QJsonArray rows;
+        PullAnswer::Member member;
+        member.name = QLatin1String(key);
         const auto found = store.rows(
             "SELECT data_json FROM sync_rows WHERE tenant_id = ? AND entity_type = ? AND deleted = 0 "
             "AND changed_at > ? AND changed_at <= ? AND (? = '' OR device_id <> ?) ORDER BY changed_at",
             {session->tenantId, QString::fromLatin1(type), cursor, now, device, device});
+        member.rows.reserve(found.size());
         for (const auto &row : found)
-            rows.append(QJsonDocument::fromJson(row[0].toString().toUtf8()).object());
-        reply.insert(QLatin1String(key), rows);
+            member.rows.push_back(row[0].toString());
+        members.push_back(std::move(member));
     }
-    reply.insert(QStringLiteral("server_time"), now);
-    return Reply::json(200, reply);
+    PullAnswer::Member time;
+    time.name = QStringLiteral("server_time");
+    time.scalar = now;
+    time.isArray = false;
+    members.push_back(std::move(time));
+    Reply reply;
+    reply.status = 200;
+    reply.stream = std::make_shared<PullAnswer>(std::move(members));
+    return reply;
 }
 
 Reply fxRates(Store &store, const Call &call)

@@ -55,6 +55,7 @@ struct Call {
 class BodySource {
 public:
     virtual ~BodySource() = default;
+    // The body's size, or -1 when it is known only at its end (sent chunked).
     virtual qint64 size() const = 0;
     // Up to `max` next bytes into `out`: how many, 0 at the end, -1 on a failure.
     virtual qint64 read(char *out, qint64 max) = 0;

@@ -191,6 +191,7 @@ struct HttpEngine::Connection {
     qint64 outSent = 0;
     std::shared_ptr<BodySource> source;
     qint64 sourceLeft = 0;
+    bool sendChunked = false; // the source's size is not known before its end: sent in chunks
     int status = 0;
 };
 
@@ -830,7 +831,12 @@ void HttpEngine::answer(Connection &c, Reply reply)
     QByteArray out =
         "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
     out += "Content-Type: " + QByteArray::fromStdString(headerSafe(reply.contentType.toStdString())) + "\r\n";
-    out += "Content-Length: " + QByteArray::number(length) + "\r\n";
+    // A body made as it goes out has no length before its end: it goes in chunks.
+    const bool chunked = reply.stream && length < 0;
+    if (chunked)
+        out += "Transfer-Encoding: chunked\r\n";
+    else
+        out += "Content-Length: " + QByteArray::number(length) + "\r\n";
     out += "Connection: close\r\n";
     for (const auto &[name, value] : reply.headers)
         out += QByteArray::fromStdString(headerSafe(name)) + ": " +
@@ -840,6 +846,7 @@ void HttpEngine::answer(Connection &c, Reply reply)
         if (reply.stream) {
             c.source = std::move(reply.stream);
             c.sourceLeft = length;
+            c.sendChunked = chunked;
         } else {
             out += reply.body;
         }
@@ -884,7 +891,22 @@ void HttpEngine::onWritable(Connection &c)
     if (c.phase != Connection::Phase::Answering) return;
     for (;;) {
         if (c.outSent == c.out.size()) {
-            if (c.source && c.sourceLeft > 0) {
+            if (c.source && c.sendChunked) {
+                QByteArray piece(kOutChunk, Qt::Uninitialized);
+                const qint64 n = c.source->read(piece.data(), piece.size());
+                if (n < 0) {
+                    close(id); // the body cannot be finished: the client sees a short answer
+                    return;
+                }
+                if (n == 0) {
+                    c.out = "0\r\n\r\n";
+                    c.source.reset();
+                } else {
+                    piece.resize(n);
+                    c.out = QByteArray::number(n, 16) + "\r\n" + piece + "\r\n";
+                }
+                c.outSent = 0;
+            } else if (c.source && c.sourceLeft > 0) {
                 c.out.resize(std::min(kOutChunk, c.sourceLeft));
                 const qint64 n = c.source->read(c.out.data(), c.out.size());
                 if (n <= 0) {

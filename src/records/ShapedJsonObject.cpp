@@ -3,6 +3,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace solvanta {
@@ -11,13 +13,18 @@ namespace {
 
 // One pass over the bytes that checks each value is well formed and tells
 // where it ends; nothing is built.
+// Over bytes still arriving, it waits at the end of what is in for more,
+// so the same pass runs as they come.
 class Checker {
 public:
-    Checker(const char *begin, const char *end) : m_begin(begin), m_p(begin), m_end(end) {}
+    Checker(const char *begin, const char *end, ArrivingBytes *arriving = nullptr)
+        : m_begin(begin), m_p(begin), m_end(end), m_arriving(arriving)
+    {
+    }
 
     const char *at() const { return m_p; }
-    bool atEnd() const { return m_p >= m_end; }
-    char peek() const { return m_p < m_end ? *m_p : '\0'; }
+    bool atEnd() { return !have(1); }
+    char peek() { return have(1) ? *m_p : '\0'; }
     bool take(char c)
     {
         if (peek() != c) return false;
@@ -26,9 +33,24 @@ public:
     }
     void blanks()
     {
-        while (m_p < m_end && (*m_p == ' ' || *m_p == '\t' || *m_p == '\n' || *m_p == '\r'))
+        while (have(1) && (*m_p == ' ' || *m_p == '\t' || *m_p == '\n' || *m_p == '\r'))
             ++m_p;
     }
+    // Whether `n` more bytes are there from here, waiting for them while
+    // the answer is still arriving.
+    bool have(qsizetype n)
+    {
+        while (m_end - m_p < n) {
+            if (!m_arriving || m_arrivingDone) return false;
+            bool ended = false, broken = false;
+            const qsizetype in = m_arriving->waitBeyond(m_end - m_begin, &ended, &broken);
+            m_end = m_begin + in;
+            m_arrivingDone = ended || broken;
+            m_broken = broken;
+        }
+        return true;
+    }
+    bool broken() const { return m_broken; }
     bool fail(const char *why)
     {
         if (m_why.isEmpty())
@@ -55,18 +77,19 @@ public:
     bool string()
     {
         if (!take('"')) return fail("a text was expected");
-        while (m_p < m_end) {
+        while (have(1)) {
             const auto c = static_cast<unsigned char>(*m_p);
             if (c == '"') {
                 ++m_p;
                 return true;
             }
             if (c == '\\') {
-                if (++m_p >= m_end) break;
+                ++m_p;
+                if (!have(1)) break;
                 const char e = *m_p++;
                 if (e == 'u') {
                     for (int i = 0; i < 4; ++i, ++m_p)
-                        if (m_p >= m_end || !isHex(*m_p)) return fail("a broken \\u escape");
+                        if (!have(1) || !isHex(*m_p)) return fail("a broken \\u escape");
                 } else if (e != '"' && e != '\\' && e != '/' && e != 'b' && e != 'f' && e != 'n' && e != 'r' &&
                            e != 't') {
                     --m_p;
@@ -111,7 +134,7 @@ private:
         } else {
             return false;
         }
-        if (m_end - m_p <= more) return false;
+        if (!have(more + 1)) return false;
         for (int i = 1; i <= more; ++i) {
             const auto b = static_cast<unsigned char>(m_p[i]);
             if (b < (i == 1 ? low : 0x80) || b > (i == 1 ? high : 0xBF)) return false;
@@ -123,7 +146,7 @@ private:
     bool literal(const char *word)
     {
         for (const char *w = word; *w; ++w, ++m_p)
-            if (m_p >= m_end || *m_p != *w) return fail("an unknown word");
+            if (!have(1) || *m_p != *w) return fail("an unknown word");
         return true;
     }
 
@@ -220,6 +243,9 @@ private:
     const char *m_begin;
     const char *m_p;
     const char *m_end;
+    ArrivingBytes *m_arriving;
+    bool m_arrivingDone = false;
+    bool m_broken = false;
     QString m_why;
 };
 
@@ -230,20 +256,102 @@ QByteArray viewOf(const QByteArray &bytes, std::uint32_t begin, std::uint32_t si
 
 } // namespace
 
+ArrivingBytes::ArrivingBytes(qsizetype capacity) : m_bytes(std::max<qsizetype>(capacity, 1), Qt::Uninitialized) {}
+
+bool ArrivingBytes::add(const char *data, qsizetype size)
+{
+    {
+        std::lock_guard lock(m_lock);
+        if (m_ended || m_broken || size > m_bytes.size() - m_size) return false;
+    }
+    // Only this thread writes, and only past what the reader may look at.
+    std::memcpy(m_bytes.data() + m_size, data, std::size_t(size));
+    {
+        std::lock_guard lock(m_lock);
+        m_size += size;
+    }
+    m_more.notify_all();
+    return true;
+}
+
+void ArrivingBytes::end()
+{
+    {
+        std::lock_guard lock(m_lock);
+        if (!m_broken) m_ended = true;
+    }
+    m_more.notify_all();
+}
+
+void ArrivingBytes::breakOff()
+{
+    {
+        std::lock_guard lock(m_lock);
+        if (!m_ended) m_broken = true;
+    }
+    m_more.notify_all();
+}
+
+qsizetype ArrivingBytes::waitBeyond(qsizetype have, bool *ended, bool *broken)
+{
+    std::unique_lock lock(m_lock);
+    m_more.wait(lock, [&] { return m_size > have || m_ended || m_broken; });
+    *ended = m_ended;
+    *broken = m_broken;
+    return m_size;
+}
+
+bool ArrivingBytes::waitForEnd()
+{
+    std::unique_lock lock(m_lock);
+    m_more.wait(lock, [&] { return m_ended || m_broken; });
+    return m_ended;
+}
+
+qsizetype ArrivingBytes::size()
+{
+    std::lock_guard lock(m_lock);
+    return m_size;
+}
+
+QByteArray ArrivingBytes::take()
+{
+    std::lock_guard lock(m_lock);
+    m_bytes.truncate(m_size);
+    return std::move(m_bytes);
+}
+
 std::shared_ptr<const ShapedJsonObject> ShapedJsonObject::read(QByteArray bytes, QString *error)
+{
+    if (bytes.size() >= qsizetype(std::numeric_limits<std::uint32_t>::max())) {
+        if (error) *error = QStringLiteral("the text is larger than 4 GB");
+        return {};
+    }
+    auto shaped = std::const_pointer_cast<ShapedJsonObject>(readFrom(bytes.constData(), bytes.size(), nullptr, error));
+    if (shaped) shaped->m_bytes = std::move(bytes);
+    return shaped;
+}
+
+std::shared_ptr<const ShapedJsonObject> ShapedJsonObject::read(ArrivingBytes &arriving, QString *error)
+{
+    auto shaped = std::const_pointer_cast<ShapedJsonObject>(readFrom(arriving.data(), 0, &arriving, error));
+    if (shaped) shaped->m_bytes = arriving.take();
+    return shaped;
+}
+
+// The shape of the bytes from `start` (`size` of them, or those of
+// `arriving` as they come); the caller puts the bytes in.
+std::shared_ptr<const ShapedJsonObject> ShapedJsonObject::readFrom(const char *start, qsizetype size,
+                                                                   ArrivingBytes *arriving, QString *error)
 {
     const auto refused = [error](const QString &why) {
         if (error) *error = why;
         return std::shared_ptr<const ShapedJsonObject>();
     };
-    if (bytes.size() >= qsizetype(std::numeric_limits<std::uint32_t>::max()))
-        return refused(QStringLiteral("the text is larger than 4 GB"));
     auto shaped = std::make_shared<ShapedJsonObject>();
-    shaped->m_bytes = std::move(bytes);
-    const QByteArray &b = shaped->m_bytes;
-    const char *const start = b.constData();
-    Checker check(start, start + b.size());
+    Checker check(start, start + size, arriving);
     const auto offset = [start](const char *p) { return std::uint32_t(p - start); };
+    const auto viewAt = [start](const Span &span) { return QByteArray::fromRawData(start + span.begin, qsizetype(span.size)); };
 
     // The members that are not arrays, by name: where the name (with its
     // quotes) and the value lie, the last of a name counting.
@@ -257,7 +365,7 @@ std::shared_ptr<const ShapedJsonObject> ShapedJsonObject::read(QByteArray bytes,
         const Span name{offset(nameBegin), offset(nameEnd) - offset(nameBegin)};
         // A member's name is short next to the page: parsed the ordinary way.
         const QString key =
-            QJsonDocument::fromJson("[" + viewOf(b, name.begin, name.size) + "]").array().at(0).toString();
+            QJsonDocument::fromJson("[" + viewAt(name) + "]").array().at(0).toString();
         shaped->m_arrays.remove(key);
         if (scalars.remove(key)) scalarOrder.removeOne(key);
         if (check.peek() == '[') {
@@ -275,20 +383,24 @@ std::shared_ptr<const ShapedJsonObject> ShapedJsonObject::read(QByteArray bytes,
         scalarOrder.append(key);
         return true;
     });
-    if (!whole) return refused(check.why());
+    const auto brokenOff = [&] { return refused(QStringLiteral("the answer broke off before its end")); };
+    if (!whole) return check.broken() ? brokenOff() : refused(check.why());
     check.blanks();
     if (!check.atEnd()) {
         check.fail("more after the object");
         return refused(check.why());
     }
+    if (check.broken()) return brokenOff();
+    if (check.at() - start >= qsizetype(std::numeric_limits<std::uint32_t>::max()))
+        return refused(QStringLiteral("the text is larger than 4 GB"));
     // The small members, parsed together from their own bytes.
     QByteArray small("{");
     for (const QString &key : std::as_const(scalarOrder)) {
         const Member &m = scalars[key];
         if (small.size() > 1) small += ',';
-        small += viewOf(b, m.name.begin, m.name.size);
+        small += viewAt(m.name);
         small += ':';
-        small += viewOf(b, m.value.begin, m.value.size);
+        small += viewAt(m.value);
     }
     small += '}';
     shaped->m_scalars = QJsonDocument::fromJson(small).object();

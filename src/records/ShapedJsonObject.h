@@ -18,11 +18,52 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace solvanta {
+
+// The bytes of an answer still arriving: one thread adds them as they come,
+// another reads those already in while it waits for the rest. They are held
+// in one block of the size given at the start, which never moves, so what is
+// read stays where it is while more comes in.
+class ArrivingBytes {
+public:
+    // `capacity`: the most the answer may hold (its declared length, or the
+    // bound its call puts on it). Only what arrives is ever touched.
+    explicit ArrivingBytes(qsizetype capacity);
+
+    // Adds the next bytes; false (nothing added) past the capacity or once
+    // the answer has ended.
+    bool add(const char *data, qsizetype size);
+    // The answer is whole.
+    void end();
+    // The answer broke off: what came is not the answer.
+    void breakOff();
+
+    // On the reading thread: waits until more than `have` bytes are in or
+    // the answer has ended, and returns how many are in. *ended tells it is
+    // whole, *broken that it broke off.
+    qsizetype waitBeyond(qsizetype have, bool *ended, bool *broken);
+    // Waits until the answer has ended or broken off; true when it ended whole.
+    bool waitForEnd();
+    // How many bytes have come.
+    qsizetype size();
+    const char *data() const { return m_bytes.constData(); }
+    // Once ended: the bytes, taken out.
+    QByteArray take();
+
+private:
+    QByteArray m_bytes; // of the capacity from the start; only the first m_size bytes are the answer's
+    std::mutex m_lock;
+    std::condition_variable m_more;
+    qsizetype m_size = 0;
+    bool m_ended = false;
+    bool m_broken = false;
+};
 
 class ShapedJsonObject {
 public:
@@ -31,6 +72,10 @@ public:
     // The object the bytes hold, or null with *error saying why they are not
     // one (the offset of the first byte that is not as it should be).
     static std::shared_ptr<const ShapedJsonObject> read(QByteArray bytes, QString *error = nullptr);
+    // The same for bytes still arriving, checked as they come: it returns
+    // once the answer has ended, the object when it is whole and one, else
+    // null with *error saying why (an answer broken off is never one).
+    static std::shared_ptr<const ShapedJsonObject> read(ArrivingBytes &arriving, QString *error = nullptr);
 
     // The members that are not arrays, parsed: the small part of the object
     // (a time, a count, an error text).
@@ -48,6 +93,8 @@ public:
     QJsonObject parsed() const;
 
 private:
+    static std::shared_ptr<const ShapedJsonObject> readFrom(const char *start, qsizetype size,
+                                                            ArrivingBytes *arriving, QString *error);
     struct Span {
         std::uint32_t begin = 0;
         std::uint32_t size = 0;

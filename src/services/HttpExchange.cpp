@@ -232,6 +232,7 @@ bool HttpExchange::parseHead(qsizetype end, qsizetype bodyStart)
             return false;
         }
     }
+    if (m_sinkFor) m_sink = m_sinkFor(m_answer, m_expected);
     if (!rest.isEmpty()) return takeBody(rest.constData(), rest.size());
     return true;
 }
@@ -239,9 +240,9 @@ bool HttpExchange::parseHead(qsizetype end, qsizetype bodyStart)
 bool HttpExchange::takeBody(const char *data, qint64 size)
 {
     if (m_chunked) return takeChunked(data, size);
-    if (m_expected >= 0) size = std::min(size, m_expected - m_answer.body.size());
+    if (m_expected >= 0) size = std::min(size, m_expected - m_bodyBytes);
     if (!appendBody(data, size)) return false;
-    if (m_expected >= 0 && m_answer.body.size() == m_expected) {
+    if (m_expected >= 0 && m_bodyBytes == m_expected) {
         succeed();
         return false;
     }
@@ -305,9 +306,17 @@ bool HttpExchange::takeChunked(const char *data, qint64 size)
 
 bool HttpExchange::appendBody(const char *data, qint64 size)
 {
-    if (m_answer.body.size() + size > m_limits.maxBodyBytes) {
+    if (m_bodyBytes + size > m_limits.maxBodyBytes) {
         fail(HttpAnswer::Failure::BodyTooLarge);
         return false;
+    }
+    m_bodyBytes += size;
+    if (m_sink) {
+        if (!m_sink(data, size)) {
+            fail(HttpAnswer::Failure::BodyTooLarge);
+            return false;
+        }
+        return true;
     }
     // A body of declared length is held in one block from its first bytes:
     // grown as it arrives, a large one (a first pull of a catalogue) was

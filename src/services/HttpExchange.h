@@ -68,6 +68,13 @@ public:
 
     // Who hears the answer (instead of the constructor's `done`).
     void setDone(Done done) { m_done = std::move(done); }
+    // Where a body goes as it arrives rather than into the answer: asked
+    // once the head is in (with the declared length, -1 for none), a null
+    // sink keeps the body in the answer. A sink that refuses bytes ends the
+    // exchange as an answer too large. The bounds hold either way.
+    using BodySink = std::function<bool(const char *data, qint64 size)>;
+    using SinkFor = std::function<BodySink(const HttpAnswer &head, qint64 declaredLength)>;
+    void setBodySink(SinkFor sinkFor) { m_sinkFor = std::move(sinkFor); }
     // Starts the exchange; `done` is called exactly once, later, from the event
     // loop, unless the exchange is destroyed first.
     void start();
@@ -91,6 +98,9 @@ private:
     QByteArray m_body;
     HttpLimits m_limits;
     Done m_done;
+    SinkFor m_sinkFor;
+    BodySink m_sink;
+    qint64 m_bodyBytes = 0; // of the body read so far
     QAbstractSocket *m_socket = nullptr;
     QTimer *m_idle = nullptr;
     QTimer *m_deadline = nullptr;

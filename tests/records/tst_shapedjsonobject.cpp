@@ -2,6 +2,9 @@
 // exactly as QJsonDocument reads the same bytes, member by member and row by
 // row; what is not one well-formed object it refuses, naming where. The rows
 // include the inputs the fuzz target for the pulled page's reader found.
+// Each is read whole and as it arrives a byte at a time, so the reader meets
+// every cut (in a row, a UTF-8 character, a number, an escape) and reads the
+// same; an answer that breaks off is refused whatever came of it.
 #include "records/ShapedJsonObject.h"
 
 #include <QJsonArray>
@@ -9,7 +12,55 @@
 #include <QJsonObject>
 #include <QtTest>
 
+#include <thread>
+
 using namespace solvanta;
+
+namespace {
+
+// The bytes read as they arrive, one at a time from another thread; the
+// answer then ends, or breaks off.
+std::shared_ptr<const ShapedJsonObject> readArriving(const QByteArray &bytes, QString *error, bool breaksOff = false)
+{
+    ArrivingBytes arriving(bytes.size());
+    std::thread feeder([&] {
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            arriving.add(bytes.constData() + i, 1);
+        if (breaksOff)
+            arriving.breakOff();
+        else
+            arriving.end();
+    });
+    auto page = ShapedJsonObject::read(arriving, error);
+    feeder.join();
+    return page;
+}
+
+// What a page read from `bytes` must give: every member and row as
+// QJsonDocument reads the same bytes.
+void readsAs(const ShapedJsonObject &page, const QByteArray &bytes)
+{
+    const QJsonObject whole = QJsonDocument::fromJson(bytes).object();
+    QJsonObject scalars;
+    for (auto it = whole.begin(); it != whole.end(); ++it) {
+        if (!it.value().isArray()) {
+            QVERIFY(!page.hasArray(it.key()));
+            scalars.insert(it.key(), it.value());
+            continue;
+        }
+        const QJsonArray rows = it.value().toArray();
+        QVERIFY(page.hasArray(it.key()));
+        QCOMPARE(page.count(it.key()), rows.size());
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            QCOMPARE(page.objectAt(it.key(), i), rows.at(i).toObject());
+    }
+    QCOMPARE(page.scalars(), scalars);
+    QCOMPARE(page.parsed(), whole);
+    QCOMPARE(page.count(QStringLiteral("absent")), 0);
+    QCOMPARE(page.objectAt(QStringLiteral("absent"), 0), QJsonObject());
+}
+
+} // namespace
 
 class TestShapedJsonObject : public QObject {
     Q_OBJECT
@@ -36,26 +87,12 @@ private slots:
         QString error;
         const auto page = ShapedJsonObject::read(bytes, &error);
         QVERIFY2(page, qPrintable(error));
-        const QJsonObject whole = QJsonDocument::fromJson(bytes).object();
-        QJsonObject scalars;
-        for (auto it = whole.begin(); it != whole.end(); ++it) {
-            if (!it.value().isArray()) {
-                QVERIFY(!page->hasArray(it.key()));
-                scalars.insert(it.key(), it.value());
-                continue;
-            }
-            const QJsonArray rows = it.value().toArray();
-            QVERIFY(page->hasArray(it.key()));
-            QCOMPARE(page->count(it.key()), rows.size());
-            for (qsizetype i = 0; i < rows.size(); ++i)
-                QCOMPARE(page->objectAt(it.key(), i), rows.at(i).toObject());
-        }
-        QCOMPARE(page->scalars(), scalars);
-        QCOMPARE(page->parsed(), whole);
-        QCOMPARE(page->count(QStringLiteral("absent")), 0);
-        QCOMPARE(page->objectAt(QStringLiteral("absent"), 0), QJsonObject());
+        readsAs(*page, bytes);
+        if (QTest::currentTestFailed()) return;
+        const auto arrived = readArriving(bytes, &error);
+        QVERIFY2(arrived, qPrintable(error));
+        readsAs(*arrived, bytes);
     }
-
     void refusesWhatIsNotOneObject_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -94,6 +131,27 @@ private slots:
         QString error;
         QVERIFY(!ShapedJsonObject::read(bytes, &error));
         QCOMPARE(error, why);
+        QString arrivedError;
+        QVERIFY(!readArriving(bytes, &arrivedError));
+        QCOMPARE(arrivedError, why);
+    }
+
+    // Broken off anywhere, even after a whole object, what came is not the
+    // answer.
+    void refusesAnAnswerBrokenOff_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("inside a row") << QByteArray("{\"a\":[{\"id\":\"a\"},{\"id\":");
+        QTest::newRow("inside a UTF-8 character") << QByteArray("{\"a\":[{\"n\":\"caf\xc3");
+        QTest::newRow("inside a number") << QByteArray("{\"a\":[{\"p\":12");
+        QTest::newRow("after the whole object") << QByteArray("{\"a\":[{\"id\":\"a\"}],\"t\":\"x\"}");
+    }
+    void refusesAnAnswerBrokenOff()
+    {
+        QFETCH(QByteArray, bytes);
+        QString error;
+        QVERIFY(!readArriving(bytes, &error, true));
+        QCOMPARE(error, QStringLiteral("the answer broke off before its end"));
     }
 };
 

@@ -519,6 +519,14 @@ private slots:
         }
 
         const QJsonObject first = pull(deviceB);
+        // The answer is made as it goes out, and is still the very text of
+        // the whole object written at once.
+        const StandinProcess::Answer raw =
+            m_standin.call("GET", QStringLiteral("/solvanta/api/sync/pull"), QJsonObject(),
+                           {{"Authorization", "Bearer " + deviceB.toUtf8()}});
+        QCOMPARE(raw.status, 200);
+        QCOMPARE(raw.json.value(QStringLiteral("inventory_items")), first.value(QStringLiteral("inventory_items")));
+        QCOMPARE(raw.body, QJsonDocument(raw.json).toJson(QJsonDocument::Compact));
         const QJsonArray items = first.value(QStringLiteral("inventory_items")).toArray();
         QCOMPARE(items.size(), 1);
         const QJsonObject item = items.first().toObject();

@@ -6,6 +6,7 @@
 #include "BooksCheck.h"
 #include "FaultVfs.h"
 #include "FreshVault.h"
+#include "HostileServer.h"
 #include "SqliteProbe.h"
 #include "StandinOwners.h"
 #include "StandinProcess.h"
@@ -118,6 +119,62 @@ class TestSyncEngine : public QObject {
     {
         d.engine->synchronizeNow();
         return settle(*d.engine);
+    }
+
+    // What a pull answered by `server` lands in a fresh desk: its state, each
+    // product as written and the cursor. The server answers the pull; any
+    // other call is refused.
+    struct Landed {
+        SyncEngine::State state = SyncEngine::Ready;
+        QStringList products;
+        int journals = 0;
+        QString cursor;
+    };
+    Landed landedFrom(const HostileServer &server)
+    {
+        Landed landed;
+        auto d = signedInDesk();
+        if (!d) return landed;
+        d->db()->writeSecureValue(QStringLiteral("api_base_url"), server.root() + QLatin1String(kCloud));
+        d->engine->pushPendingChangesNow();
+        if (!settle(*d->engine)) return landed;
+        landed.state = d->engine->state();
+        for (const InventoryItem &item : d->db()->listInventoryItems(d->tenant(), false))
+            landed.products << QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
+                                   .arg(item.id, item.name, item.sku, item.barcode)
+                                   .arg(item.unit_price, 0, 'g', 17)
+                                   .arg(item.cost_price, 0, 'g', 17)
+                                   .arg(item.stock_qty, 0, 'g', 17);
+        landed.products.sort();
+        landed.journals = int(d->db()->listJournalEntries(d->tenant()).size());
+        landed.cursor = d->engine->lastSyncAt();
+        return landed;
+    }
+    // A server whose pull answer is `head` and then `pieces` of the body,
+    // each a while after the one before; it closes after the last.
+    static HostileServer::Answer pullInPieces(const QByteArray &head, const QList<QByteArray> &pieces)
+    {
+        return [head, pieces](QTcpSocket *socket, const QByteArray &request, HostileServer &) {
+            if (!request.startsWith("GET " + QByteArray(kCloud) + "/sync/pull")) {
+                socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                socket->disconnectFromHost();
+                return;
+            }
+            socket->write(head);
+            auto left = std::make_shared<QList<QByteArray>>(pieces);
+            auto *timer = new QTimer(socket);
+            timer->setInterval(15);
+            QObject::connect(timer, &QTimer::timeout, socket, [socket, left, timer] {
+                if (left->isEmpty()) {
+                    timer->stop();
+                    socket->disconnectFromHost();
+                    return;
+                }
+                socket->write(left->takeFirst());
+                socket->flush();
+            });
+            timer->start();
+        };
     }
 
     static Vendor vendor(const QString &id, const QString &name)
@@ -1402,6 +1459,95 @@ private slots:
                 carried += e.source == QLatin1String("opening_debt");
             QCOMPARE(carried, 2);
         }
+    }
+
+    // A large answer that comes in pieces, with pauses, cut inside a row,
+    // inside a UTF-8 character and inside a number, lands exactly what the
+    // same answer sent at once lands; one that breaks off midway lands
+    // nothing and keeps the cursor.
+    void aPageArrivingInPiecesLandsAsWhole_data()
+    {
+        QTest::addColumn<bool>("chunked");
+        QTest::addColumn<bool>("breaksOff");
+        QTest::newRow("of declared length") << false << false;
+        QTest::newRow("in chunks") << true << false;
+        QTest::newRow("of declared length, broken off") << false << true;
+        QTest::newRow("in chunks, broken off") << true << true;
+    }
+    void aPageArrivingInPiecesLandsAsWhole()
+    {
+        QFETCH(bool, chunked);
+        QFETCH(bool, breaksOff);
+        // Large enough to be taken as its bytes rather than parsed whole.
+        QJsonArray items;
+        for (int i = 0; i < 8000; ++i)
+            items.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("p%1").arg(i)},
+                                     {QStringLiteral("name"), QStringLiteral("Café crème n°%1 — grand ☕").arg(i)},
+                                     {QStringLiteral("sku"), QStringLiteral("SKU-%1").arg(i)},
+                                     {QStringLiteral("barcode"), QStringLiteral("40%1").arg(100000 + i)},
+                                     {QStringLiteral("unit_price"), 1234.25 + i},
+                                     {QStringLiteral("cost_price"), 987.125 + i},
+                                     {QStringLiteral("stock_qty"), 31 + i % 17}});
+        const QJsonArray lines{QJsonObject{{QStringLiteral("account_code"), QStringLiteral("1000")},
+                                           {QStringLiteral("debit"), 75}},
+                               QJsonObject{{QStringLiteral("account_code"), QStringLiteral("4000")},
+                                           {QStringLiteral("credit"), 75}}};
+        QJsonArray journals;
+        for (int i = 0; i < 30; ++i)
+            journals.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("j%1").arg(i)},
+                                        {QStringLiteral("entry_number"), QStringLiteral("JRN-%1").arg(7000 + i)},
+                                        {QStringLiteral("lines_json"), lines}});
+        const QByteArray body = compact(QJsonObject{{QStringLiteral("inventory_items"), items},
+                                                    {QStringLiteral("journal_entries"), journals},
+                                                    {QStringLiteral("server_time"),
+                                                     QStringLiteral("2030-01-01T00:00:00.000Z")}});
+        QVERIFY(body.size() > ApiClient::kParseOnWorkerBytes);
+        const QByteArray ok = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n";
+
+        // The same answer at once.
+        HostileServer atOnce(pullInPieces(ok + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n",
+                                          {body}));
+        QVERIFY(atOnce.listening);
+        const Landed whole = landedFrom(atOnce);
+        QCOMPARE(whole.state, SyncEngine::Synced);
+        QCOMPARE(whole.products.size(), items.size());
+        QCOMPARE(whole.journals, journals.size());
+        QCOMPARE(whole.cursor, QStringLiteral("2030-01-01T00:00:00.000Z"));
+
+        // Cut inside the 2,000th row's name, inside the UTF-8 of a later
+        // one's "é", and inside the digits of a price after that.
+        const qsizetype inRow = body.indexOf("\"name\":\"Caf", body.indexOf("\"p1999\"")) + 4;
+        const qsizetype inCharacter = body.indexOf("\xc3\xa9", body.indexOf("\"p3000\"")) + 1;
+        const qsizetype inNumber = body.indexOf("\"unit_price\":", body.indexOf("\"p4000\"")) + 15;
+        QVERIFY(inRow > 4 && inCharacter > inRow && inNumber > inCharacter);
+        const qsizetype cuts[] = {0, inRow / 2, inRow, inCharacter, inNumber, body.size() - 40, body.size()};
+        QList<QByteArray> pieces;
+        for (std::size_t i = 1; i < std::size(cuts); ++i) {
+            const QByteArray piece = body.mid(cuts[i - 1], cuts[i] - cuts[i - 1]);
+            pieces << (chunked ? QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n" : piece);
+        }
+        // Broken off: the last pieces (and the chunks' end) never come.
+        if (breaksOff)
+            pieces = pieces.mid(0, 4);
+        else if (chunked)
+            pieces << "0\r\n\r\n";
+        HostileServer inPieces(pullInPieces(
+            ok + (chunked ? QByteArray("Transfer-Encoding: chunked\r\n\r\n")
+                          : "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n"),
+            pieces));
+        QVERIFY(inPieces.listening);
+        const Landed landed = landedFrom(inPieces);
+        if (breaksOff) {
+            QCOMPARE(landed.state, SyncEngine::Paused);
+            QCOMPARE(landed.products, QStringList());
+            QCOMPARE(landed.journals, 0);
+            QCOMPARE(landed.cursor, QString());
+            return;
+        }
+        QCOMPARE(landed.state, SyncEngine::Synced);
+        QCOMPARE(landed.products, whole.products);
+        QCOMPARE(landed.journals, whole.journals);
+        QCOMPARE(landed.cursor, whole.cursor);
     }
 
     void twoDesksSeeEachOthersProductEdits()

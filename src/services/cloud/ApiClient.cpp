@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 namespace solvanta {
 
@@ -140,7 +141,25 @@ struct ApiClient::Call {
     int deadlineMs = kCallDeadlineMs;
     QElapsedTimer started;
     int redirects = 0;
+    // A large page's body as it arrives, checked on a worker as it comes;
+    // once it is whole, the answer it came with waits here for the worker.
+    std::shared_ptr<ArrivingBytes> arriving;
+    HttpAnswer arrived;
 };
+
+namespace {
+
+// Ends the bytes of an answer that stops arriving without an end (the
+// exchange dropped with its client): the worker reading them lets go.
+struct ArrivingFeed {
+    std::shared_ptr<ArrivingBytes> to;
+    ~ArrivingFeed()
+    {
+        if (to) to->breakOff();
+    }
+};
+
+} // namespace
 
 ApiClient::ApiClient(VaultDatabase *vault, QObject *parent) : QObject(parent), m_vault(vault) {}
 
@@ -277,11 +296,57 @@ void ApiClient::sendStep(const std::shared_ptr<Call> &call)
     // The exchange is a child of the client: destroying the client drops the
     // call without calling back.
     auto *exchange = new HttpExchange(call->verb, call->request, call->body, limits, {}, this);
+    if (call->answerAsPage) receiveAsItArrives(call, *exchange);
     exchange->setDone([this, call, exchange](const HttpAnswer &answer) {
         exchange->deleteLater();
         handleAnswer(call, answer);
     });
     exchange->start();
+}
+
+void ApiClient::receiveAsItArrives(const std::shared_ptr<Call> &call, HttpExchange &exchange)
+{
+    // A large 2xx page is checked as its bytes come, on a worker, so it is
+    // ready to be written when its last byte is in rather than a whole pass
+    // later. Nothing of it is handed on before it is whole and checked.
+    QPointer<ApiClient> self(this);
+    exchange.setBodySink([self, call](const HttpAnswer &head, qint64 declared) -> HttpExchange::BodySink {
+        if (head.status < 200 || head.status > 299 || (declared >= 0 && declared < kParseOnWorkerBytes)) return {};
+        auto arriving = std::make_shared<ArrivingBytes>(declared >= 0 ? declared : call->replyLimit);
+        call->arriving = arriving;
+        QThreadPool::globalInstance()->start([self, call, arriving]() {
+            QString why;
+            std::shared_ptr<const ShapedJsonObject> page = ShapedJsonObject::read(*arriving, &why);
+            // Refused early, it is still read to its end: how it ends (cut
+            // short, or whole and not an object) decides what is said.
+            if (!page && !arriving->waitForEnd()) return; // the call already told why
+            QJsonDocument document;
+            bool bodyIsJson = true;
+            bool bodyBlank = false;
+            if (page && arriving->size() < kParseOnWorkerBytes) {
+                // A small page goes on parsed, as one of declared length would.
+                document = QJsonDocument(page->parsed());
+                page.reset();
+            } else if (page) {
+                document = QJsonDocument(page->scalars());
+            } else {
+                const QByteArray body = arriving->take();
+                QJsonParseError parseError;
+                document = QJsonDocument::fromJson(body, &parseError);
+                bodyIsJson = parseError.error == QJsonParseError::NoError;
+                bodyBlank = isBlank(body);
+            }
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, call, document, bodyIsJson, bodyBlank, page]() {
+                    if (self) self->finish(call, call->arrived, document, bodyIsJson, bodyBlank, page);
+                },
+                Qt::QueuedConnection);
+        });
+        auto feed = std::make_shared<ArrivingFeed>();
+        feed->to = std::move(arriving);
+        return [feed](const char *data, qint64 size) { return feed->to->add(data, qsizetype(size)); };
+    });
 }
 
 void ApiClient::handleAnswer(const std::shared_ptr<Call> &call, const HttpAnswer &answer)
@@ -327,6 +392,16 @@ void ApiClient::handleAnswer(const std::shared_ptr<Call> &call, const HttpAnswer
 void ApiClient::complete(const std::shared_ptr<Call> &call, const HttpAnswer &answer)
 {
     const QUrl url = call->request.url();
+    if (const std::shared_ptr<ArrivingBytes> arriving = std::exchange(call->arriving, {})) {
+        if (answer.failure == HttpAnswer::Failure::None) {
+            // Whole: the worker checking it answers once it is through.
+            call->arrived = answer;
+            arriving->end();
+            return;
+        }
+        // Cut short: nothing of it goes on; the worker lets go of it.
+        arriving->breakOff();
+    }
     ApiResponse response;
     if (answer.failure != HttpAnswer::Failure::None) {
         // No usable answer arrived: nothing of a refused one is kept.

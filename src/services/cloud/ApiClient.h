@@ -24,6 +24,7 @@
 namespace solvanta {
 
 struct HttpAnswer;
+class HttpExchange;
 class ShapedJsonObject;
 class VaultDatabase;
 
@@ -105,6 +106,8 @@ private:
     void send(const QByteArray &verb, const QNetworkRequest &request, const QByteArray &body,
               ApiCallback callback, qint64 replyLimit, bool answerAsPage = false);
     void sendStep(const std::shared_ptr<Call> &call);
+    // A page's body is taken as it comes and checked on a worker meanwhile.
+    void receiveAsItArrives(const std::shared_ptr<Call> &call, HttpExchange &exchange);
     void handleAnswer(const std::shared_ptr<Call> &call, const HttpAnswer &answer);
     void complete(const std::shared_ptr<Call> &call, const HttpAnswer &answer);
     // `bodyBlank`: the body held nothing but blanks (the answer may come
