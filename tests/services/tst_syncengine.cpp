@@ -177,6 +177,21 @@ class TestSyncEngine : public QObject {
         };
     }
 
+    // `count` balanced journal entries as the cloud sends them.
+    static QJsonArray journalRows(int count)
+    {
+        const QJsonArray lines{QJsonObject{{QStringLiteral("account_code"), QStringLiteral("1000")},
+                                           {QStringLiteral("debit"), 75}},
+                               QJsonObject{{QStringLiteral("account_code"), QStringLiteral("4000")},
+                                           {QStringLiteral("credit"), 75}}};
+        QJsonArray journals;
+        for (int i = 0; i < count; ++i)
+            journals.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("j%1").arg(i)},
+                                        {QStringLiteral("entry_number"), QStringLiteral("JRN-%1").arg(7000 + i)},
+                                        {QStringLiteral("lines_json"), lines}});
+        return journals;
+    }
+
     static Vendor vendor(const QString &id, const QString &name)
     {
         Vendor v;
@@ -976,15 +991,7 @@ private slots:
             items.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("p%1").arg(i)},
                                      {QStringLiteral("name"), QStringLiteral("Item %1").arg(i)},
                                      {QStringLiteral("unit_price"), 199}});
-        const QJsonArray lines{QJsonObject{{QStringLiteral("account_code"), QStringLiteral("1000")},
-                                           {QStringLiteral("debit"), 75}},
-                               QJsonObject{{QStringLiteral("account_code"), QStringLiteral("4000")},
-                                           {QStringLiteral("credit"), 75}}};
-        QJsonArray journals;
-        for (int i = 0; i < 400; ++i)
-            journals.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("j%1").arg(i)},
-                                        {QStringLiteral("entry_number"), QStringLiteral("JRN-%1").arg(7000 + i)},
-                                        {QStringLiteral("lines_json"), lines}});
+        const QJsonArray journals = journalRows(400);
         QVERIFY(answerPull(
             QJsonObject{{QStringLiteral("inventory_items"), items}, {QStringLiteral("journal_entries"), journals}}));
         int turnsWhileWritten = 0;
@@ -1488,15 +1495,7 @@ private slots:
                                      {QStringLiteral("unit_price"), 1234.25 + i},
                                      {QStringLiteral("cost_price"), 987.125 + i},
                                      {QStringLiteral("stock_qty"), 31 + i % 17}});
-        const QJsonArray lines{QJsonObject{{QStringLiteral("account_code"), QStringLiteral("1000")},
-                                           {QStringLiteral("debit"), 75}},
-                               QJsonObject{{QStringLiteral("account_code"), QStringLiteral("4000")},
-                                           {QStringLiteral("credit"), 75}}};
-        QJsonArray journals;
-        for (int i = 0; i < 30; ++i)
-            journals.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("j%1").arg(i)},
-                                        {QStringLiteral("entry_number"), QStringLiteral("JRN-%1").arg(7000 + i)},
-                                        {QStringLiteral("lines_json"), lines}});
+        const QJsonArray journals = journalRows(30);
         const QByteArray body = compact(QJsonObject{{QStringLiteral("inventory_items"), items},
                                                     {QStringLiteral("journal_entries"), journals},
                                                     {QStringLiteral("server_time"),
