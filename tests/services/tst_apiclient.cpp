@@ -9,6 +9,7 @@
 #include "StandinProcess.h"
 #include "data/VaultDatabase.h"
 #include "services/ServiceAddress.h"
+#include "records/ShapedJsonObject.h"
 #include "services/cloud/ApiClient.h"
 
 #include <QNetworkProxy>
@@ -16,6 +17,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QThreadPool>
 #include <QtTest>
 
 using namespace solvanta;
@@ -691,6 +693,87 @@ private slots:
             QCOMPARE(result.response.error,
                      QStringLiteral("127.0.0.1:%1 answered with something other than JSON.").arg(cloud.port()));
         }
+    }
+
+    // A page asked for as such is taken as its bytes come, chunked or of
+    // declared length: a large one comes as its shape, a small one parsed
+    // whole as before, and one that is not JSON is told so.
+    void pageIsTakenAsItArrives_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("chunked");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<qsizetype>("rows"); // in `page`; -1: parsed whole into `json`
+        QByteArray rows;
+        for (int i = 0; i < 40000; ++i)
+            rows += (i ? ",{\"id\":\"p" : "{\"id\":\"p") + QByteArray::number(i) + "\",\"name\":\"Caf\xc3\xa9\"}";
+        const QByteArray large = "{\"items\":[" + rows + "],\"server_time\":\"t\"}";
+        const QByteArray small = "{\"items\":[{\"id\":\"p1\"}],\"server_time\":\"t\"}";
+        const QByteArray html = "<html>" + QByteArray(2 * 1024 * 1024, 'x') + "</html>";
+        QTest::addRow("a large page in chunks") << large << true << true << qsizetype(40000);
+        QTest::addRow("a large page of declared length") << large << false << true << qsizetype(40000);
+        QTest::addRow("a small page in chunks") << small << true << true << qsizetype(-1);
+        QTest::addRow("a large page that is no JSON, in chunks") << html << true << false << qsizetype(-1);
+    }
+    void pageIsTakenAsItArrives()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, chunked);
+        QFETCH(bool, ok);
+        QFETCH(qsizetype, rows);
+        QByteArray answer = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
+        if (chunked) {
+            answer += "Transfer-Encoding: chunked\r\n\r\n";
+            for (qsizetype at = 0; at < body.size(); at += 100000) {
+                const QByteArray piece = body.mid(at, 100000);
+                answer += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+            }
+            answer += "0\r\n\r\n";
+        } else {
+            answer += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+        }
+        HostileServer cloud(HostileServer::fixed(answer));
+        const ApiResult result = waitForApi([&](ApiCallback done) {
+            m_client->getPage(cloud.root() + QStringLiteral("/solvanta/api/sync/pull"), Query(), done,
+                              8 * 1024 * 1024);
+        });
+        QVERIFY(result.finished);
+        QCOMPARE(result.response.ok, ok);
+        QCOMPARE(result.response.httpStatus, 200);
+        if (!ok) {
+            QVERIFY(!result.response.page);
+            QCOMPARE(result.response.error,
+                     QStringLiteral("127.0.0.1:%1 answered with something other than JSON.").arg(cloud.port()));
+            return;
+        }
+        QCOMPARE(result.response.json.value(QStringLiteral("server_time")).toString(), QStringLiteral("t"));
+        const QJsonObject whole = QJsonDocument::fromJson(body).object();
+        if (rows < 0) {
+            QVERIFY(!result.response.page);
+            QCOMPARE(result.response.json, whole);
+            return;
+        }
+        QVERIFY(result.response.page);
+        QCOMPARE(result.response.page->count(QStringLiteral("items")), rows);
+        QCOMPARE(result.response.page->parsed(), whole);
+    }
+
+    // A client destroyed while a page is still arriving lets go of it: the
+    // worker that checks it as it comes ends, and nothing calls back.
+    void destroyedClientLetsGoOfAPageArriving()
+    {
+        HostileServer hostile(HostileServer::drip(
+            "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n", "1\r\n \r\n",
+            5));
+        bool called = false;
+        m_client->getPage(hostile.root() + QStringLiteral("/solvanta/api/sync/pull"), Query(),
+                          [&called](const ApiResponse &) { called = true; }, 8 * 1024 * 1024);
+        QTest::qWait(300);
+        QVERIFY(QThreadPool::globalInstance()->activeThreadCount() > 0); // the worker waits for the rest
+        m_client.reset();
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+        QTest::qWait(100);
+        QVERIFY(!called);
     }
 
     void drippedAnswerMeetsTheCallDeadline_data()
