@@ -256,7 +256,10 @@ QByteArray viewOf(const QByteArray &bytes, std::uint32_t begin, std::uint32_t si
 
 } // namespace
 
-ArrivingBytes::ArrivingBytes(qsizetype capacity) : m_bytes(std::max<qsizetype>(capacity, 1), Qt::Uninitialized) {}
+ArrivingBytes::ArrivingBytes(qsizetype capacity, qsizetype wakeEvery)
+    : m_wakeEvery(std::max<qsizetype>(1, wakeEvery)), m_bytes(std::max<qsizetype>(capacity, 1), Qt::Uninitialized)
+{
+}
 
 bool ArrivingBytes::add(const char *data, qsizetype size)
 {
@@ -266,11 +269,13 @@ bool ArrivingBytes::add(const char *data, qsizetype size)
     }
     // Only this thread writes, and only past what the reader may look at.
     std::memcpy(m_bytes.data() + m_size, data, std::size_t(size));
+    bool wanted = false;
     {
         std::lock_guard lock(m_lock);
         m_size += size;
+        wanted = m_size >= m_wanted;
     }
-    m_more.notify_all();
+    if (wanted) m_more.notify_all();
     return true;
 }
 
@@ -295,7 +300,9 @@ void ArrivingBytes::breakOff()
 qsizetype ArrivingBytes::waitBeyond(qsizetype have, bool *ended, bool *broken)
 {
     std::unique_lock lock(m_lock);
-    m_more.wait(lock, [&] { return m_size > have || m_ended || m_broken; });
+    m_wanted = have + m_wakeEvery;
+    m_more.wait(lock, [&] { return m_size >= m_wanted || m_ended || m_broken; });
+    m_wanted = std::numeric_limits<qsizetype>::max();
     *ended = m_ended;
     *broken = m_broken;
     return m_size;

@@ -20,6 +20,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -33,8 +34,12 @@ namespace solvanta {
 class ArrivingBytes {
 public:
     // `capacity`: the most the answer may hold (its declared length, or the
-    // bound its call puts on it). Only what arrives is ever touched.
-    explicit ArrivingBytes(qsizetype capacity);
+    // bound its call puts on it). Only what arrives is ever touched. The
+    // reader is woken once `wakeEvery` more bytes are in (or at the end), not
+    // for each piece the connection hands over: the thread that receives
+    // them (the window's) does not wake it hundreds of times a page.
+    static constexpr qsizetype kWakeEvery = 256 * 1024;
+    explicit ArrivingBytes(qsizetype capacity, qsizetype wakeEvery = kWakeEvery);
 
     // Adds the next bytes; false (nothing added) past the capacity or once
     // the answer has ended.
@@ -44,9 +49,9 @@ public:
     // The answer broke off: what came is not the answer.
     void breakOff();
 
-    // On the reading thread: waits until more than `have` bytes are in or
-    // the answer has ended, and returns how many are in. *ended tells it is
-    // whole, *broken that it broke off.
+    // On the reading thread: waits until `wakeEvery` bytes past `have` are
+    // in or the answer has ended, and returns how many are in. *ended tells
+    // it is whole, *broken that it broke off.
     qsizetype waitBeyond(qsizetype have, bool *ended, bool *broken);
     // Waits until the answer has ended or broken off; true when it ended whole.
     bool waitForEnd();
@@ -57,12 +62,14 @@ public:
     QByteArray take();
 
 private:
+    const qsizetype m_wakeEvery;
     QByteArray m_bytes; // of the capacity from the start; only the first m_size bytes are the answer's
     std::mutex m_lock;
     std::condition_variable m_more;
     qsizetype m_size = 0;
     bool m_ended = false;
     bool m_broken = false;
+    qsizetype m_wanted = std::numeric_limits<qsizetype>::max(); // the size the waiting reader is woken at
 };
 
 class ShapedJsonObject {

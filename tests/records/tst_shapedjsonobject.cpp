@@ -18,11 +18,11 @@ using namespace solvanta;
 
 namespace {
 
-// The bytes read as they arrive, one at a time from another thread; the
-// answer then ends, or breaks off.
+// The bytes read as they arrive, one at a time from another thread, the
+// reader woken at each; the answer then ends, or breaks off.
 std::shared_ptr<const ShapedJsonObject> readArriving(const QByteArray &bytes, QString *error, bool breaksOff = false)
 {
-    ArrivingBytes arriving(bytes.size());
+    ArrivingBytes arriving(bytes.size(), 1);
     std::thread feeder([&] {
         for (qsizetype i = 0; i < bytes.size(); ++i)
             arriving.add(bytes.constData() + i, 1);
