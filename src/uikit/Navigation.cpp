@@ -5,6 +5,7 @@
 
 #include <QEnterEvent>
 #include <QGraphicsOpacityEffect>
+#include <QImage>
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -538,6 +539,22 @@ QSize SmoothStackedWidget::sizeHint() const
     if (m_hintAsksPageHeights || !pages) return QStackedWidget::sizeHint();
     const QMargins margins = contentsMargins();
     return pages->sizeHint() + QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
+}
+
+void SmoothStackedWidget::prepareToShow(int index)
+{
+    QWidget *page = widget(index);
+    if (!page || index == currentIndex() || page->isVisible()) return;
+    // The room the stack gives the page it shows.
+    const QRect room = contentsRect();
+    if (room.isEmpty()) return;
+    page->setGeometry(room);
+    // Painting a hidden widget lays out its tree first (its own, not the
+    // other hidden pages'); the picture itself is not kept.
+    QImage sheet(room.size() * devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
+    sheet.setDevicePixelRatio(devicePixelRatio());
+    sheet.fill(Qt::transparent);
+    page->render(&sheet);
 }
 
 void SmoothStackedWidget::fadeToIndex(int index)
