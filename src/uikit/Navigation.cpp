@@ -496,6 +496,31 @@ public:
 protected:
     void draw(QPainter *painter) override
     {
+        // Each frame of the fade would draw the whole page again, widget by
+        // widget, to change only its opacity: the page is drawn once, as the
+        // fade begins, and every frame shows that picture; the page itself
+        // shows again as the fade ends. A new size or place draws it afresh.
+        auto *page = qobject_cast<QWidget *>(parent());
+        if (!page) return;
+        const QTransform place = painter->worldTransform();
+        if (m_picture.isNull() || m_pageSize != page->size() || m_place != place ||
+            m_pictureRatio != painter->device()->devicePixelRatio()) {
+            m_picture = pagePicture(page);
+            m_pageSize = page->size();
+            m_place = place;
+            m_pictureRatio = painter->device()->devicePixelRatio();
+        }
+        if (m_picture.isNull()) return;
+        painter->save();
+        painter->setOpacity(opacity());
+        painter->setWorldTransform(QTransform());
+        painter->drawPixmap(m_offset, m_picture);
+        painter->restore();
+    }
+
+private:
+    QPixmap pagePicture(QWidget *page)
+    {
         struct Held {
             QWidget *widget;
             bool move;
@@ -519,14 +544,20 @@ protected:
                 self(self, w, notShown);
             }
         };
-        if (auto *page = qobject_cast<QWidget *>(parent()))
-            holdUnder(holdUnder, page->window(), false);
-        QGraphicsOpacityEffect::draw(painter);
+        holdUnder(holdUnder, page->window(), false);
+        const QPixmap picture = sourcePixmap(Qt::DeviceCoordinates, &m_offset, QGraphicsEffect::NoPad);
         for (const Held &h : held) {
             if (h.move) h.widget->setAttribute(Qt::WA_PendingMoveEvent, true);
             if (h.resize) h.widget->setAttribute(Qt::WA_PendingResizeEvent, true);
         }
+        return picture;
     }
+
+    QPixmap m_picture;
+    QPoint m_offset;
+    QSize m_pageSize;
+    QTransform m_place;
+    qreal m_pictureRatio = 1;
 };
 
 } // namespace
