@@ -61,7 +61,7 @@ inline constexpr char kExitBackup[] = "exit-backup";            // backups: the 
 inline constexpr char kZReportBackup[] = "zreport-backup";      // backups: after a sealed Z; argument: the Z number
 inline constexpr char kCloseDisplays[] = "close-displays";      // devices: the customer-facing windows
 inline constexpr char kPrepare[] = "prepare";                   // while idle, before the first showing:
-                                                                // build the widgets first shown
+                                                                // build what the page first shows
 } // namespace page_action
 
 // One pinned industry-hub module, as the hub page lists it.
