@@ -5,6 +5,7 @@
 
 #include <QEnterEvent>
 #include <QGraphicsOpacityEffect>
+#include <QImage>
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -495,6 +496,31 @@ public:
 protected:
     void draw(QPainter *painter) override
     {
+        // Each frame of the fade would draw the whole page again, widget by
+        // widget, to change only its opacity: the page is drawn once, as the
+        // fade begins, and every frame shows that picture; the page itself
+        // shows again as the fade ends. A new size or place draws it afresh.
+        auto *page = qobject_cast<QWidget *>(parent());
+        if (!page) return;
+        const QTransform place = painter->worldTransform();
+        if (m_picture.isNull() || m_pageSize != page->size() || m_place != place ||
+            m_pictureRatio != painter->device()->devicePixelRatio()) {
+            m_picture = pagePicture(page);
+            m_pageSize = page->size();
+            m_place = place;
+            m_pictureRatio = painter->device()->devicePixelRatio();
+        }
+        if (m_picture.isNull()) return;
+        painter->save();
+        painter->setOpacity(opacity());
+        painter->setWorldTransform(QTransform());
+        painter->drawPixmap(m_offset, m_picture);
+        painter->restore();
+    }
+
+private:
+    QPixmap pagePicture(QWidget *page)
+    {
         struct Held {
             QWidget *widget;
             bool move;
@@ -518,14 +544,20 @@ protected:
                 self(self, w, notShown);
             }
         };
-        if (auto *page = qobject_cast<QWidget *>(parent()))
-            holdUnder(holdUnder, page->window(), false);
-        QGraphicsOpacityEffect::draw(painter);
+        holdUnder(holdUnder, page->window(), false);
+        const QPixmap picture = sourcePixmap(Qt::DeviceCoordinates, &m_offset, QGraphicsEffect::NoPad);
         for (const Held &h : held) {
             if (h.move) h.widget->setAttribute(Qt::WA_PendingMoveEvent, true);
             if (h.resize) h.widget->setAttribute(Qt::WA_PendingResizeEvent, true);
         }
+        return picture;
     }
+
+    QPixmap m_picture;
+    QPoint m_offset;
+    QSize m_pageSize;
+    QTransform m_place;
+    qreal m_pictureRatio = 1;
 };
 
 } // namespace
@@ -538,6 +570,22 @@ QSize SmoothStackedWidget::sizeHint() const
     if (m_hintAsksPageHeights || !pages) return QStackedWidget::sizeHint();
     const QMargins margins = contentsMargins();
     return pages->sizeHint() + QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
+}
+
+void SmoothStackedWidget::prepareToShow(int index)
+{
+    QWidget *page = widget(index);
+    if (!page || index == currentIndex() || page->isVisible()) return;
+    // The room the stack gives the page it shows.
+    const QRect room = contentsRect();
+    if (room.isEmpty()) return;
+    page->setGeometry(room);
+    // Painting a hidden widget lays out its tree first (its own, not the
+    // other hidden pages'); the picture itself is not kept.
+    QImage sheet(room.size() * devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
+    sheet.setDevicePixelRatio(devicePixelRatio());
+    sheet.fill(Qt::transparent);
+    page->render(&sheet);
 }
 
 void SmoothStackedWidget::fadeToIndex(int index)

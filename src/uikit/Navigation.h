@@ -120,6 +120,12 @@ public:
     // width each time the hint is taken again, after every switch.
     void setHintAsksPageHeights(bool asks) { m_hintAsksPageHeights = asks; }
     QSize sizeHint() const override;
+    // Lays out page `index`, hidden, at the size it will be shown at and
+    // paints it once off screen, so its first showing finds its style,
+    // layout, size hints, fonts and glyphs made. Nothing is shown and no
+    // show event is sent: what a page does on its first showing (reading its
+    // data) still happens then. Does nothing to the page shown.
+    void prepareToShow(int index);
 
 public slots:
     void fadeToIndex(int index);

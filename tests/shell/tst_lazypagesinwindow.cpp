@@ -11,6 +11,7 @@
 #include "pages/customers/CustomersPage.h"
 #include "pages/hub/IndustryModules.h"
 #include "pages/pos/PosPage.h"
+#include "pages/reports/ReportsPage.h"
 #include "pages/settings/SettingsPage.h"
 #include "pages/staff/StaffDelegates.h"
 #include "platform/localisation/UiTranslation.h"
@@ -22,6 +23,7 @@
 #include "records/access/StaffRole.h"
 #include "shell/mainwindow/MainWindow.h"
 #include "shell/mainwindow/ShellRegistry.h"
+#include "uikit/FormWidgets.h"
 #include "uikit/Navigation.h"
 
 #include <QAbstractButton>
@@ -35,6 +37,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <QtTest>
 
 using namespace solvanta;
@@ -47,6 +50,8 @@ enum class Change { StaffMemberSaved, StaffSegmentLocked, SettingsSectionLocked,
 enum class Notice { ProductPulled, SaleAtTheTill, RightsOfAnotherRole, BusinessProfileChanged };
 // How a page is first reached from elsewhere in the window.
 enum class Reach { TeamNumberingLink, CustomersIntegrationsLink, ScannedCode, ReportsShortcut };
+// What changes after a page was made ready to show while the window waited.
+enum class LaterChange { BusinessRenamed, ReceiptBrandingHidden, NothingChanged };
 
 // Whether a visible widget of `page` shows `text`: a label, a line edit or a
 // cell of a table.
@@ -131,6 +136,7 @@ protected:
 Q_DECLARE_METATYPE(Change)
 Q_DECLARE_METATYPE(Notice)
 Q_DECLARE_METATYPE(Reach)
+Q_DECLARE_METATYPE(LaterChange)
 
 class TestLazyPagesInWindow : public QObject {
     Q_OBJECT
@@ -176,6 +182,8 @@ private slots:
     void otherPagesAreBuiltOnceTheWindowIsPainted_data();
     void otherPagesAreBuiltOnceTheWindowIsPainted();
     void pageFirstBuiltLaterSpeaksTheWindowsLanguage();
+    void pageMadeReadyWhileIdleShowsWhatChangedSince_data();
+    void pageMadeReadyWhileIdleShowsWhatChangedSince();
 };
 
 void TestLazyPagesInWindow::hiddenPageShowsWhatChangedMeanwhile_data()
@@ -679,6 +687,88 @@ void TestLazyPagesInWindow::pageFirstBuiltLaterSpeaksTheWindowsLanguage()
         ++translated;
     }
     QVERIFY(translated > 0);
+}
+
+void TestLazyPagesInWindow::pageMadeReadyWhileIdleShowsWhatChangedSince_data()
+{
+    QTest::addColumn<QString>("pageKey");
+    QTest::addColumn<LaterChange>("change");
+    QTest::newRow("settings: the business renamed") << QStringLiteral("settings") << LaterChange::BusinessRenamed;
+    QTest::newRow("settings: the receipt branding hidden")
+        << QStringLiteral("settings") << LaterChange::ReceiptBrandingHidden;
+    QTest::newRow("settings: nothing changed") << QStringLiteral("settings") << LaterChange::NothingChanged;
+    QTest::newRow("reports: the business renamed") << QStringLiteral("reports") << LaterChange::BusinessRenamed;
+    QTest::newRow("reports: nothing changed") << QStringLiteral("reports") << LaterChange::NothingChanged;
+}
+
+// As the program starts it: once every page is built, each one not shown is
+// made ready to show while the window waits (built as it first shows, laid
+// out, painted off screen), and none is shown for it. What changes in the
+// vault after that is what the page's first showing shows.
+void TestLazyPagesInWindow::pageMadeReadyWhileIdleShowsWhatChangedSince()
+{
+    QFETCH(QString, pageKey);
+    QFETCH(LaterChange, change);
+    m_window.reset();
+    SessionWindowTestSetup setup;
+    setup.buildPagesWhenIdle = true;
+    m_window = openSessionWindow(vault(), *m_cloud, setup);
+    QVERIFY(m_window);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    auto *idle = m_window->findChild<QTimer *>(QStringLiteral("IdlePageBuilder"));
+    QVERIFY(idle);
+    QTRY_VERIFY(m_window->isPageBuilt(pageKey));
+    QTRY_VERIFY(!idle->isActive());
+    QCOMPARE(m_window->currentPageKey(), QStringLiteral("dashboard"));
+    QWidget *page = m_window->builtPage(pageKey);
+    QVERIFY(!page->isVisible());
+    // Laid out at the room the window gives its pages.
+    auto *stack = qobject_cast<SmoothStackedWidget *>(page->parentWidget());
+    QVERIFY(stack);
+    QCOMPARE(page->size(), stack->contentsRect().size());
+    QVERIFY(!page->testAttribute(Qt::WA_PendingResizeEvent));
+    auto *reports = qobject_cast<ReportsPage *>(page);
+    if (reports) {
+        QCOMPARE(reports->buildCount(), 1); // the report first shown is built
+        QCOMPARE(reports->currentDocument().companyName, QStringLiteral("Mama Njeri Duka"));
+    }
+
+    switch (change) {
+    case LaterChange::BusinessRenamed: {
+        TenantProfile profile = vault()->loadTenantProfile();
+        profile.name = QStringLiteral("Njeri Hardware Ltd");
+        vault()->saveTenantProfile(profile);
+        emit vault()->dataChanged();
+        break;
+    }
+    case LaterChange::ReceiptBrandingHidden:
+        QVERIFY(vault()->writeSecureValue(QStringLiteral("hide_orvaneworks_footer"), QStringLiteral("true")));
+        emit vault()->dataChanged();
+        break;
+    case LaterChange::NothingChanged:
+        break;
+    }
+    QCoreApplication::processEvents();
+
+    m_window->navigateTo(pageKey);
+    QTRY_VERIFY(page->isVisible());
+    QCoreApplication::processEvents();
+    const QString name =
+        change == LaterChange::BusinessRenamed ? QStringLiteral("Njeri Hardware Ltd") : QStringLiteral("Mama Njeri Duka");
+    if (reports) {
+        QCOMPARE(reports->currentDocument().companyName, name);
+        // Shown as it was built when nothing it reads has changed.
+        QCOMPARE(reports->buildCount(), change == LaterChange::NothingChanged ? 1 : 2);
+        return;
+    }
+    QVERIFY(showsText(page, name));
+    ModernToggle *branding = nullptr;
+    for (ModernToggle *toggle : page->findChildren<ModernToggle *>())
+        if (toggle->text().startsWith(QStringLiteral("Hide the \"Powered by"))) branding = toggle;
+    QVERIFY(branding);
+    QTRY_VERIFY(branding->isVisible());
+    QCOMPARE(branding->isChecked(), change == LaterChange::ReceiptBrandingHidden);
 }
 
 QTEST_MAIN(TestLazyPagesInWindow)

@@ -479,6 +479,54 @@ private slots:
         QCOMPARE(grid->columnCount(), 4);
     }
 
+    // The fade draws its page once, as it begins, and each frame shows that
+    // picture at the frame's opacity; the page draws itself afresh when it is
+    // given a new size and as the fade ends, with what changed meanwhile.
+    void fadeDrawsItsPageOnce()
+    {
+        const QColor canvas(QStringLiteral("#F1F5F9"));
+        const QColor blue(QStringLiteral("#1D4ED8"));
+        StackWindow w(canvas);
+        w.stack->addWidget(filledPage(QColor(Qt::white)));
+        QWidget *fading = filledPage(blue);
+        auto *painted = new PaintNote(fading);
+        painted->setGeometry(0, 0, 200, 100);
+        w.stack->addWidget(fading);
+        w.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+
+        w.stack->fadeToIndex(1);
+        QPropertyAnimation *fade = pageFade(fading);
+        QVERIFY(fade);
+        fade->pause();
+        fade->setCurrentTime(10);
+        const int before = painted->paints;
+        w.window.repaint();
+        const int drawn = painted->paints;
+        QCOMPARE(drawn, before + 1);
+        for (int at : {40, 70, 100}) {
+            fade->setCurrentTime(at);
+            w.window.repaint();
+        }
+        QCOMPARE(painted->paints, drawn);
+        const QPoint inside = fading->mapTo(&w.window, QPoint(300, 150));
+        const QColor frame = w.window.grab().toImage().pixelColor(inside);
+        QVERIFY2(frame != blue && frame != canvas, qPrintable(frame.name())); // still part way
+
+        w.window.resize(w.window.size() + QSize(40, 30));
+        QCoreApplication::processEvents();
+        w.window.repaint();
+        QVERIFY(painted->paints > drawn);
+
+        painted->update();
+        fade->setCurrentTime(140);
+        QVERIFY(!w.stack->isFading());
+        const int ended = painted->paints;
+        w.window.repaint();
+        QVERIFY(painted->paints > ended);
+        QCOMPARE(w.window.grab().toImage().pixelColor(fading->mapTo(&w.window, QPoint(300, 150))), blue);
+    }
+
     // A stack's size hint asks each page for its height at the stack's width,
     // unless told not to: then it is the largest of the pages' own hints and
     // no page is asked, whether or not the stack follows its pages' heights.

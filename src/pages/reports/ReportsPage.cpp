@@ -493,6 +493,11 @@ void ReportsPage::showEvent(QShowEvent *event)
     }
 }
 
+void ReportsPage::prepareFirstShowing()
+{
+    if (m_stale && !isVisible()) refreshCatalogAndRebuild();
+}
+
 void ReportsPage::refreshCatalogAndRebuild()
 {
     if (!m_vault || !m_vault->isOpen()) return;

@@ -69,6 +69,9 @@ signals:
 
 public slots:
     void refreshCatalogAndRebuild();
+    // Builds the report first shown ahead of the first showing, while the
+    // window waits; a change before that showing builds it again then.
+    void prepareFirstShowing();
     void rebuildCurrentDocument();
     void previousPage();
     void nextPage();

@@ -151,9 +151,6 @@ QWidget *SettingsPage::buildBusinessSection()
     m_paperSize->addItem(QStringLiteral("80mm Thermal POS Roll (Standard)"), QStringLiteral("80mm"));
     m_paperSize->addItem(QStringLiteral("58mm Mini / Bluetooth Thermal Roll"), QStringLiteral("58mm"));
     m_paperSize->addItem(QStringLiteral("Standard A4 Executive Sheet"), QStringLiteral("a4"));
-    const QString paper = m_hardware ? m_hardware->loadConfig().receipt_paper_width : QStringLiteral("80mm");
-    const int paperIndex = m_paperSize->findData(paper);
-    m_paperSize->setCurrentIndex(paperIndex < 0 ? 0 : paperIndex);
     m_thankYou = fieldWithGlyph(
         0xF543,
         open ? m_vault->readSecureValue(QStringLiteral("receipt_footer"), QStringLiteral("Thank you for your business!"))
@@ -164,8 +161,7 @@ QWidget *SettingsPage::buildBusinessSection()
         receiptCard);
     // The long caption wraps beside the switch, so both cards keep their half of the row.
     m_hideFooter->setWordWrap(true);
-    m_hideFooter->setChecked(open &&
-                             m_vault->readSecureValue(QStringLiteral("hide_orvaneworks_footer")) == QLatin1String("true"));
+    showStoredReceiptChoices();
     receiptForm->addRow(QStringLiteral("Default Paper Size:"), m_paperSize);
     receiptForm->addRow(QStringLiteral("Thank-You Message:"), m_thankYou);
     receiptForm->addRow(QStringLiteral("Receipt Branding:"), m_hideFooter);
@@ -175,6 +171,15 @@ QWidget *SettingsPage::buildBusinessSection()
     refreshLogoPreview();
     stackCardsWhenNarrow(scroll, row, profileCard, receiptCard);
     return scroll;
+}
+
+void SettingsPage::showStoredReceiptChoices()
+{
+    const QString paper = m_hardware ? m_hardware->loadConfig().receipt_paper_width : QStringLiteral("80mm");
+    const int paperIndex = m_paperSize->findData(paper);
+    m_paperSize->setCurrentIndex(paperIndex < 0 ? 0 : paperIndex);
+    m_hideFooter->setChecked(m_vault && m_vault->isOpen() &&
+                             m_vault->readSecureValue(QStringLiteral("hide_orvaneworks_footer")) == QLatin1String("true"));
 }
 
 void SettingsPage::followCountry()

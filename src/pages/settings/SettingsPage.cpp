@@ -29,6 +29,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace solvanta {
 
@@ -129,6 +130,26 @@ void SettingsPage::buildSection(int section)
     if (section == TaxSection) refreshFiscalPreview();
     if (section == StaffIdsSection) updateEmpNumberPreview();
     if (m_vault && m_vault->isOpen()) applySectionPermissions(section, m_vault->currentPermissions());
+}
+
+void SettingsPage::prepareFirstShowing()
+{
+    if (!m_widgets->owed() || isVisible()) return;
+    m_widgets->settle();
+    m_builtAhead = true;
+    if (m_vault)
+        connect(m_vault, &VaultDatabase::dataChanged, this, [this] {
+            if (m_builtAhead) m_changedSinceBuiltAhead = true;
+        });
+}
+
+void SettingsPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Built ahead while the window waited: what the vault holds now is what
+    // the first showing shows, as when the page is built as it shows.
+    if (!std::exchange(m_builtAhead, false)) return;
+    if (std::exchange(m_changedSinceBuiltAhead, false)) reloadFromVault();
 }
 
 const SettingsPage &SettingsPage::built() const
@@ -531,6 +552,7 @@ void SettingsPage::reloadFromVault()
     if (languageIndex >= 0) m_language->setCurrentIndex(languageIndex);
     m_thankYou->setText(
         m_vault->readSecureValue(QStringLiteral("receipt_footer"), QStringLiteral("Thank you for your business!")));
+    showStoredReceiptChoices();
     refreshLogoPreview();
     setDarkModeToggleSilently(m_vault->readSecureValue(QStringLiteral("dark_mode")) == QLatin1String("true"));
     syncModuleSwitches();

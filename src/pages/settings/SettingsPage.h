@@ -96,6 +96,9 @@ public:
     void showSecuritySection() { showSection(SecuritySection); }
     void setDarkModeToggleSilently(bool dark);
     void reloadFromVault();
+    // Builds the page ahead of its first showing, while the window waits; a
+    // change to the vault before that showing is read again as it shows.
+    void prepareFirstShowing();
 
     SegmentedBar *segmentBar() const;
     SmoothStackedWidget *sectionStack() const;
@@ -141,9 +144,14 @@ private slots:
     void refreshMpesaVerificationBanner();
     void verifyAndActivateMpesaStk(bool activateToggleOnSuccess, bool openLivePromptTestAfter);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     // The header, the sections and the footer, with what they show.
     void buildPage();
+    // The receipt card's paper size and branding switch, as stored.
+    void showStoredReceiptChoices();
     // The page with its sections: built now if it has not been shown yet.
     const SettingsPage &built() const;
     // The business section is built with the page; every other section when
@@ -255,6 +263,9 @@ private:
     WhenShown *m_widgets = nullptr; // the sections, built when the page is first shown
     WhenShown *m_sectionBuild[SectionCount] = {}; // each section behind the first, built when it is shown
     bool m_sectionBuilt[SectionCount] = {};
+    // Built ahead of the first showing, and whether the vault has changed since.
+    bool m_builtAhead = false;
+    bool m_changedSinceBuiltAhead = false;
     QWidget *m_sectionHost = nullptr; // where the section being built goes
     SegmentedBar *m_segmentBar = nullptr;
     SmoothStackedWidget *m_stack = nullptr;

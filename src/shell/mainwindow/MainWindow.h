@@ -302,6 +302,7 @@ private:
     QMetaObject::Connection m_printJobsEnded;
     bool m_placedOnScreen = false;
     bool m_idleBuildStarted = false;
+    QSet<QString> m_readyToShow; // pages shown, or made ready to show while idle
     bool m_startupChecksPending = false; // due while the screen was locked
     QString m_savedGeometry; // as last stored, so an unchanged window writes nothing
     std::function<EndShiftAnswer(const QString &, const QString &)> m_askEndShift;

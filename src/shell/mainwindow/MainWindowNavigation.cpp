@@ -49,6 +49,17 @@ void MainWindow::buildNextPageWhileIdle()
         page(key);
         return; // one page a turn: the window answers in between
     }
+    // Every page built: each one never shown is made ready to show, one a
+    // turn. Its first switch would otherwise style, lay out and measure all
+    // its widgets and load the fonts its texts need, before its first paint.
+    for (const QString &key : shellPageOrder()) {
+        if (m_readyToShow.contains(key) || !isPageBuilt(key) || !mayOpenPage(key)) continue;
+        m_readyToShow.insert(key);
+        if (key == m_currentPageKey) continue;
+        runPageAction(key, QLatin1String(page_action::kPrepare));
+        m_stack->prepareToShow(m_pageIndex.value(key));
+        return;
+    }
     m_idlePageBuilder->stop();
 }
 
@@ -69,6 +80,7 @@ void MainWindow::navigateTo(const QString &key)
     if (!page(pageKey)) return;
     closeEmbeddedModule();
     m_currentPageKey = pageKey;
+    m_readyToShow.insert(pageKey);
     m_stack->fadeToIndex(m_pageIndex.value(pageKey));
     setPageTitle(m_pageTitles.value(pageKey, QStringLiteral("Overview")), true);
     refreshViewOnlyBadge();

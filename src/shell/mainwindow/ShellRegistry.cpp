@@ -343,6 +343,8 @@ PageEntry reportsPage()
     entry.actions.insert(QString::fromLatin1(page_action::kRefresh), [](QWidget *page, const QString &) {
         if (auto *canvas = static_cast<QWidget *>(static_cast<ReportsPage *>(page)->canvas())) canvas->update();
     });
+    entry.actions.insert(QString::fromLatin1(page_action::kPrepare),
+                         [](QWidget *page, const QString &) { static_cast<ReportsPage *>(page)->prepareFirstShowing(); });
     return entry;
 }
 
@@ -548,6 +550,8 @@ PageEntry settingsPage()
                          [](QWidget *page, const QString &) { static_cast<SettingsPage *>(page)->reloadFromVault(); });
     entry.actions.insert(QString::fromLatin1(page_action::kResetShop),
                          [](QWidget *page, const QString &) { static_cast<SettingsPage *>(page)->openResetShopDialog(); });
+    entry.actions.insert(QString::fromLatin1(page_action::kPrepare),
+                         [](QWidget *page, const QString &) { static_cast<SettingsPage *>(page)->prepareFirstShowing(); });
     return entry;
 }
 

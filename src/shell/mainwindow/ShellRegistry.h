@@ -60,6 +60,8 @@ inline constexpr char kScheduledBackup[] = "scheduled-backup"; // backups: the p
 inline constexpr char kExitBackup[] = "exit-backup";            // backups: the backup of a window close
 inline constexpr char kZReportBackup[] = "zreport-backup";      // backups: after a sealed Z; argument: the Z number
 inline constexpr char kCloseDisplays[] = "close-displays";      // devices: the customer-facing windows
+inline constexpr char kPrepare[] = "prepare";                   // while idle, before the first showing:
+                                                                // build what the page first shows
 } // namespace page_action
 
 // One pinned industry-hub module, as the hub page lists it.
@@ -116,8 +118,11 @@ struct ShellSetup {
     bool fitToScreen = true;         // kept inside the screen; the picture modes take their own size
     // Once the first window is painted, the other pages the operator may
     // open are built while the program waits, one per turn of the event
-    // loop, so their first switch finds them built; without it each page is
-    // built only when it is first shown or asked for.
+    // loop, so their first switch finds them built; then, one per turn again,
+    // each page not yet shown is made ready to show (its `prepare` action,
+    // then laid out and painted once off screen), so its first switch finds
+    // its styling, layout and fonts made. Without it each page is built only
+    // when it is first shown or asked for.
     bool buildPagesWhenIdle = true;
     // The session was signed in just now (the sign-in window), not taken from
     // the vault: with a lock PIN set, a stored session opens locked, this one
