@@ -2,7 +2,8 @@
 // rows and their party and notes: a number in any case, a kind by its key or
 // its title, an amount, a party or notes with accents, a search that runs
 // from one field into the next, and nothing that runs from one document into
-// another. Every row found reads back as it was filed.
+// another. Every row found reads back as it was filed, its number, amounts
+// and time stamps whatever their form.
 #include "pages/documents/DocumentsModel.h"
 
 #include <QtTest>
@@ -15,20 +16,23 @@ namespace {
 
 struct Doc {
     const char *id, *type, *number, *status;
-    double total;
+    double total, paid, balance;
     const char *party, *notes; // UTF-8
+    const char *created = nullptr; // a time stamp not of the program's own form
 };
 
 // Newest first, as the list is handed its rows.
 const Doc kDocs[] = {
-    {"doc-a", "invoice", "INV-202611-0001", "sent", 1200, "Baraka Hardware", "Gate B"},
-    {"doc-b", "receipt", "RCP-202611-0002", "paid", 150.5, "Zawadi Caf\xc3\xa9", ""},
-    {"doc-c", "purchase_order", "LPO-0003", "sent", 5000, "Mabati Mills", "Cement bags"},
-    {"doc-d", "quote", "Quo-7", "sent", 640, "\xc3\x89" "COLE Ndogo", "line one\nline two"},
-    {"doc-e", "custom_slip", "cs-1", "sent", 9.99, "", ""},
-    {"0f8e1c2a-5b7d-4e9f-8a6b-3c2d1e0f9a8b", "credit_note", "\xc3\x84R-5", "paid", 70, "Mwangi & Sons",
+    {"doc-a", "invoice", "INV-202611-0001", "sent", 1200, 600, 600, "Baraka Hardware", "Gate B"},
+    {"doc-b", "receipt", "RCP-202611-0002", "paid", 150.5, 0, 0, "Zawadi Caf\xc3\xa9", ""},
+    {"doc-c", "purchase_order", "LPO-0003", "sent", 5000, 0, 5000, "Mabati Mills", "Cement bags"},
+    {"doc-d", "quote", "Quo-7", "sent", 640, 100, 123.45, "\xc3\x89" "COLE Ndogo", "line one\nline two"},
+    {"doc-e", "custom_slip", "cs-1", "sent", 9.99, 0, 0, "", ""},
+    {"0f8e1c2a-5b7d-4e9f-8a6b-3c2d1e0f9a8b", "credit_note", "\xc3\x84R-5", "paid", 70, 70, 0, "Mwangi & Sons",
      "Returned"},
-    {"doc-g", "invoice", "Stra\xc3\x9f" "e-9", "void", 0.25, "Njeri", "N\xc3\xa4he Markt"},
+    {"doc-g", "invoice", "Stra\xc3\x9f" "e-9", "void", 0.25, 0, 0, "Njeri", "N\xc3\xa4he Markt"},
+    {"doc-h", "grn", "grn-abcdefghijabcdefghijabcdefghijabcdefghijabcdefghijabcdefghijabcdefghij", "sent", 12.5, 0,
+     12.5, "", "", "2026-11-20 09:00"},
 };
 
 std::vector<DocumentArchiveEntry> entries()
@@ -42,10 +46,12 @@ std::vector<DocumentArchiveEntry> entries()
         e.doc_number = QString::fromUtf8(d.number);
         e.status = QString::fromLatin1(d.status);
         e.currency = QStringLiteral("KES");
-        e.created_at = QStringLiteral("2026-11-20T10:%1:00.000Z").arg(minute--, 2, 10, QLatin1Char('0'));
+        e.created_at = d.created ? QString::fromLatin1(d.created)
+                                 : QStringLiteral("2026-11-20T10:%1:00.000Z").arg(minute--, 2, 10, QLatin1Char('0'));
         e.updated_at = e.created_at;
         e.grand_total = d.total;
-        e.balance_due = d.total;
+        e.amount_paid = d.paid;
+        e.balance_due = d.balance;
         list.push_back(e);
     }
     return list;
@@ -82,12 +88,13 @@ void TestDocumentSearch::search_data()
     QTest::addColumn<QStringList>("expected");
     const QString uuid = QStringLiteral("0f8e1c2a-5b7d-4e9f-8a6b-3c2d1e0f9a8b");
     QTest::newRow("nothing typed") << QString()
-                                   << QStringList{"doc-a", "doc-b", "doc-c", "doc-d", "doc-e", uuid, "doc-g"};
+                                   << QStringList{"doc-a", "doc-b", "doc-c", "doc-d", "doc-e", uuid, "doc-g", "doc-h"};
     QTest::newRow("number, as written") << "INV-202611-0001" << QStringList{"doc-a"};
     QTest::newRow("number, lowered") << "rcp-202611" << QStringList{"doc-b"};
     QTest::newRow("number, mixed case") << "qUO-7" << QStringList{"doc-d"};
     QTest::newRow("number with an accent") << QString::fromUtf8("\xc3\xa4r-5") << QStringList{uuid};
     QTest::newRow("number with a sharp s") << QString::fromUtf8("STRA\xc3\x9f" "E") << QStringList{"doc-g"};
+    QTest::newRow("a long number") << "ABCDEFGHIJabcdefghij" << QStringList{"doc-h"};
     QTest::newRow("part of every number") << "-0" << QStringList{"doc-a", "doc-b", "doc-c"};
     QTest::newRow("kind by its key") << "invoice" << QStringList{"doc-a", "doc-g"};
     QTest::newRow("kind key with a mark") << "purchase_order" << QStringList{"doc-c"};
@@ -154,6 +161,10 @@ void TestDocumentSearch::search()
             QCOMPARE(e->doc_type, QString::fromLatin1(d->type));
             QCOMPARE(e->status, QString::fromLatin1(d->status));
             QCOMPARE(e->grand_total, d->total);
+            QCOMPARE(e->amount_paid, d->paid);
+            QCOMPARE(e->balance_due, d->balance);
+            QCOMPARE(e->updated_at, e->created_at);
+            if (d->created) QCOMPARE(e->created_at, QString::fromLatin1(d->created));
         }
         QCOMPARE(found, expected);
         // Typing on from the search narrows the rows shown: the longer

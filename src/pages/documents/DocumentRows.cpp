@@ -213,6 +213,15 @@ int kindIndex(const QString &docType)
     return int(kinds.size());
 }
 
+// What a row can read back of its number from its hay (six bits); a
+// longer one is kept among its own texts.
+constexpr qsizetype kLongestNumberInHay = 63;
+
+bool sameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
 // The hay holds the number lowered at its start: how it reads back from
 // there (-1: it does not, it is kept apart). `length` is its length there.
 int numberForm(const QString &number, const QByteArray &hay, int *length)
@@ -240,12 +249,12 @@ int numberForm(const QString &number, const QByteArray &hay, int *length)
         ascii = false;
     }
     if (ascii) {
-        if (n > std::numeric_limits<quint8>::max()) return -1;
+        if (n > kLongestNumberInHay) return -1;
         *length = int(n);
         return lower ? 0 : upper ? 1 : -1;
     }
     const QByteArray lowered = number.toLower().toUtf8();
-    if (lowered.size() > std::numeric_limits<quint8>::max() || !hay.startsWith(lowered) ||
+    if (lowered.size() > kLongestNumberInHay || !hay.startsWith(lowered) ||
         hay.size() <= lowered.size() || hay.at(lowered.size()) != ' ')
         return -1;
     *length = int(lowered.size());
@@ -423,7 +432,7 @@ void DocumentRows::fill(int key, Row &row, const DocumentArchiveEntry &e, const 
     if (e.signed_fiscally) row.flags |= SignedFiscally;
     int length = 0;
     const int form = numberForm(e.doc_number, hay, &length);
-    row.numberLength = quint8(length);
+    row.numberLength = quint8(length) & 63;
     if (form == 1) row.flags |= NumberUpper;
     bool own = form < 0;
     const QString *stamps[2] = {&e.created_at, &e.updated_at};
@@ -450,12 +459,20 @@ void DocumentRows::fill(int key, Row &row, const DocumentArchiveEntry &e, const 
     row.look = lookOf(e);
     row.grandTotal = e.grand_total;
     row.amountPaid = e.amount_paid;
-    row.balanceDue = e.balance_due;
+    if (sameBits(e.balance_due, 0.0)) {
+        row.balance = NoBalance;
+    } else if (sameBits(e.balance_due, std::max(0.0, e.grand_total - e.amount_paid))) {
+        row.balance = TotalLessPaid;
+    } else {
+        row.balance = OwnBalance;
+        if (m_balances.size() < m_rows.size()) m_balances.resize(m_rows.size(), 0);
+        m_balances[std::size_t(key)] = e.balance_due;
+    }
 }
 
 int DocumentRows::add(const DocumentArchiveEntry &entry, const QByteArray &hay)
 {
-    static_assert(sizeof(Row) == 40, "a row is kept in forty bytes");
+    static_assert(sizeof(Row) == 32, "a row is kept in thirty-two bytes");
     // A document's number in the pool is its row's key.
     const int key = m_ids.intern(entry.id);
     if (std::size_t(key) >= m_rows.size()) m_rows.resize(std::size_t(key) + 1);
@@ -520,7 +537,9 @@ DocumentArchiveEntry DocumentRows::entry(int key) const
     e.updated_at = stamp(key, Updated);
     e.grand_total = row.grandTotal;
     e.amount_paid = row.amountPaid;
-    e.balance_due = row.balanceDue;
+    e.balance_due = row.balance == NoBalance       ? 0.0
+                    : row.balance == TotalLessPaid ? std::max(0.0, row.grandTotal - row.amountPaid)
+                                                   : m_balances[std::size_t(key)];
     e.signed_fiscally = row.flags & SignedFiscally;
     return e;
 }
@@ -545,6 +564,8 @@ void DocumentRows::clear()
     m_own.squeeze();
     m_ownAt.clear();
     m_ownAt.shrink_to_fit();
+    m_balances.clear();
+    m_balances.shrink_to_fit();
     m_haystack.clear();
     m_hayStart.assign(1, 0);
     m_hayKey.clear();

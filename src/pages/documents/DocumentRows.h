@@ -114,13 +114,16 @@ private:
     // it is, among the row's own texts. Its form takes two bits of the flags.
     enum Stamp : quint8 { AsText, WithMs, WithoutMs };
     static constexpr int kCreatedShift = 4, kUpdatedShift = 6;
-    // Forty bytes: a moment takes six (ms since the epoch, UTC, thousands of
-    // years either way).
+    // Thirty-two bytes: a moment takes six (ms since the epoch, UTC,
+    // thousands of years either way), and the balance due is most often none
+    // or what is left of the total after what was paid.
+    enum Balance : quint8 { NoBalance, TotalLessPaid, OwnBalance };
     struct Row {
-        double grandTotal = 0, amountPaid = 0, balanceDue = 0;
+        double grandTotal = 0, amountPaid = 0;
         quint16 look = 0;                 // kind, status and currency, in m_looks
         unsigned char moments[2][6] = {}; // created, updated
-        quint8 numberLength = 0;          // bytes of the number at the start of the hay
+        quint8 numberLength : 6 = 0;      // bytes of the number at the start of the hay
+        quint8 balance : 2 = NoBalance;   // OwnBalance: in m_balances
         quint8 flags = 0;
     };
     static qint64 moment(const Row &row, int which);
@@ -159,6 +162,7 @@ private:
     // and where each row's begin (by key; filled once any row has some).
     QByteArray m_own;
     std::vector<quint32> m_ownAt;
+    std::vector<double> m_balances; // by key, filled once any row has a balance of its own
     // The hays, each ended by '\n', in the order filed (a changed row's new
     // hay goes at the end and its old one is passed over).
     QByteArray m_haystack;
