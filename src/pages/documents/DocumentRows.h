@@ -53,7 +53,7 @@ private:
 // kind table is written there as a two-byte mark that no search text holds
 // (see hayOf), not as its words, which a search finds through the mark; and a
 // row's number is read back from its hay, kept apart only when it is written
-// in neither lower nor upper case.
+// in neither lower nor upper case or is too long for the row to say.
 class DocumentRows {
 public:
     explicit DocumentRows(IdPool &ids) : m_ids(ids) {}
@@ -67,7 +67,10 @@ public:
     int add(const DocumentArchiveEntry &entry, const QByteArray &hay);
     // The key of a listed document, or -1.
     int keyOf(QStringView id) const;
-    bool holds(int key) const { return key >= 0 && std::size_t(key) < m_rows.size() && (m_rows[std::size_t(key)].flags & Listed); }
+    bool holds(int key) const
+    {
+        return key >= 0 && std::size_t(key) < m_rows.size() && (m_rows[std::size_t(key)].flags & Listed);
+    }
     // One more than the highest key.
     int size() const { return int(m_rows.size()); }
     void reserve(int rows);
@@ -90,7 +93,6 @@ public:
     struct HaySearch {
         std::vector<QByteArray> patterns;
         quint64 kinds = 0; // bit k: kind k of the table
-        bool empty() const { return patterns.empty(); }
     };
     // `needle`: the search text lowered, as UTF-8.
     static HaySearch haySearch(const QByteArray &needle);
