@@ -135,7 +135,7 @@ void TestDocumentSearch::search()
 {
     QFETCH(QString, needle);
     QFETCH(QStringList, expected);
-    // The rows and texts filed in one piece and a row at a time (as the
+    // The rows and texts filed all at once and a row at a time (as the
     // worker's batches come) find the same.
     for (const bool inBatches : {false, true}) {
         DocumentsModel model;
