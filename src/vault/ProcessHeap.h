@@ -1,4 +1,4 @@
-// The heap's two thresholds, set once for the whole process at its start.
+// The heap's thresholds and heaps, set once for the whole process at its start.
 #pragma once
 
 namespace solvanta {
@@ -7,7 +7,8 @@ namespace solvanta {
 // heap gives back what it holds free at its top (above 32 MB). Left to
 // themselves, both rise each time a block that was mapped on its own is
 // freed: after a backup's buffers of some 27 MB, every thread's heap would
-// keep up to twice that free for good instead of handing it back.
+// keep up to twice that free for good instead of handing it back. And how
+// many heaps the threads share: four.
 // False where the allocator takes no such setting (a sanitizer's).
 bool fixHeapThresholds();
 

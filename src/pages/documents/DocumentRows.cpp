@@ -178,71 +178,306 @@ bool stampMoment(const QString &t, qint64 *ms, bool *withMs)
 
 } // namespace
 
-quint16 DocumentRows::word(const QString &text)
+namespace {
+
+// The mark a kind of the kind table stands for in a hay: 0xFF never begins
+// nor continues a character in UTF-8, and the byte after it is one that only
+// continues one, so no search text (valid UTF-8) holds either byte there.
+constexpr std::size_t kMarkedKinds = 64;
+
+QByteArray kindMark(std::size_t kind)
+{
+    return QByteArray("\xFF", 1) + char(0x80 + kind);
+}
+
+// What the mark stands for: the kind's key and title, lowered, as UTF-8.
+const std::vector<QByteArray> &markedKindWords()
+{
+    static const std::vector<QByteArray> words = [] {
+        std::vector<QByteArray> list;
+        for (const DocumentKindEntry &k : documentKinds()) {
+            if (list.size() == kMarkedKinds) break;
+            const QString key = QString::fromLatin1(k.key);
+            list.push_back((key + QLatin1Char(' ') + documentKindTitle(key)).toLower().toUtf8());
+        }
+        return list;
+    }();
+    return words;
+}
+
+int kindIndex(const QString &docType)
+{
+    const auto &kinds = documentKinds();
+    for (std::size_t k = 0; k < kinds.size(); ++k)
+        if (docType == QLatin1String(kinds[k].key)) return int(k);
+    return int(kinds.size());
+}
+
+// What a row can read back of its number from its hay (six bits); a
+// longer one is kept among its own texts.
+constexpr qsizetype kLongestNumberInHay = 63;
+
+bool sameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The hay holds the number lowered at its start: how it reads back from
+// there (-1: it does not, it is kept apart). `length` is its length there.
+int numberForm(const QString &number, const QByteArray &hay, int *length)
+{
+    // Most numbers are ASCII ("INV-202611-0001"): compared as they are.
+    bool ascii = true, lower = true, upper = true;
+    const qsizetype n = number.size();
+    if (n < hay.size() && hay.at(n) == ' ') {
+        for (qsizetype i = 0; i < n && ascii; ++i) {
+            const char16_t c = number.at(i).unicode();
+            if (c >= 0x80) {
+                ascii = false;
+                break;
+            }
+            const char h = hay.at(i);
+            if (c >= u'A' && c <= u'Z') {
+                lower = false;
+                upper = upper && h == char(c + 32);
+            } else {
+                if (h != char(c)) lower = upper = false;
+                if (c >= u'a' && c <= u'z') upper = false;
+            }
+        }
+    } else {
+        ascii = false;
+    }
+    if (ascii) {
+        if (n > kLongestNumberInHay) return -1;
+        *length = int(n);
+        return lower ? 0 : upper ? 1 : -1;
+    }
+    const QByteArray lowered = number.toLower().toUtf8();
+    if (lowered.size() > kLongestNumberInHay || !hay.startsWith(lowered) ||
+        hay.size() <= lowered.size() || hay.at(lowered.size()) != ' ')
+        return -1;
+    *length = int(lowered.size());
+    const QString back = QString::fromUtf8(lowered);
+    return back == number ? 0 : back.toUpper() == number ? 1 : -1;
+}
+
+void appendOwn(QByteArray &own, const QString &text)
+{
+    QByteArray utf8 = text.toUtf8();
+    // One past 64K bytes is cut.
+    if (utf8.size() > std::numeric_limits<quint16>::max()) utf8.truncate(std::numeric_limits<quint16>::max());
+    const quint16 length = quint16(utf8.size());
+    own.append(char(length & 0xFF)).append(char(length >> 8));
+    own += utf8;
+}
+
+} // namespace
+
+QByteArray DocumentRows::hayOf(const DocumentArchiveEntry &e)
+{
+    QByteArray hay = (e.doc_number + QLatin1Char(' ')).toLower().toUtf8();
+    const std::size_t kind = std::size_t(kindIndex(e.doc_type));
+    if (kind < markedKindWords().size())
+        hay += kindMark(kind);
+    else
+        hay += (e.doc_type + QLatin1Char(' ') + documentKindTitle(e.doc_type)).toLower().toUtf8();
+    hay += ' ';
+    hay += QByteArray::number(e.grand_total, 'f', 2);
+    return hay;
+}
+
+DocumentRows::HaySearch DocumentRows::haySearch(const QByteArray &needle)
+{
+    HaySearch search;
+    if (needle.isEmpty()) return search;
+    // Where the needle lies apart from the kind's words, it is in the hay as
+    // it is; where it runs into them, into the mark instead: it holds the
+    // whole words (the mark then), or begins before them and ends in them,
+    // or begins in them and ends after.
+    search.patterns.push_back(needle);
+    const auto &words = markedKindWords();
+    const qsizetype n = needle.size();
+    for (std::size_t k = 0; k < words.size(); ++k) {
+        const QByteArray &w = words[k];
+        const QByteArray mark = kindMark(k);
+        if (w.contains(needle)) search.kinds |= quint64(1) << k;
+        for (qsizetype at = needle.indexOf(w); at >= 0; at = needle.indexOf(w, at + 1))
+            if (n > w.size()) search.patterns.push_back(needle.left(at) + mark + needle.mid(at + w.size()));
+        for (qsizetype j = 1; j < n; ++j) {
+            if (n - j < w.size() && w.startsWith(QByteArrayView(needle).sliced(j)))
+                search.patterns.push_back(needle.left(j) + mark);
+            if (j < w.size() && w.endsWith(QByteArrayView(needle).first(j)))
+                search.patterns.push_back(mark + needle.mid(j));
+        }
+    }
+    return search;
+}
+
+bool DocumentRows::hayHolds(int key, const HaySearch &search) const
+{
+    const Row &row = m_rows[std::size_t(key)];
+    const int kind = m_looks[row.look].kind;
+    if (kind < int(kMarkedKinds) && (search.kinds >> kind & 1)) return true;
+    const QByteArrayView h = hay(key);
+    for (const QByteArray &pattern : search.patterns)
+        if (memmem(h.data(), std::size_t(h.size()), pattern.constData(), std::size_t(pattern.size()))) return true;
+    return false;
+}
+
+QByteArrayView DocumentRows::hay(int key) const
+{
+    const int h = m_hayOfKey[std::size_t(key)];
+    const quint32 from = m_hayStart[std::size_t(h)];
+    // Without its '\n'.
+    return QByteArrayView(m_haystack.constData() + from, qsizetype(m_hayStart[std::size_t(h) + 1] - from - 1));
+}
+
+void DocumentRows::fileHay(int key, const QByteArray &hay)
+{
+    if (std::size_t(key) >= m_hayOfKey.size()) m_hayOfKey.resize(std::size_t(key) + 1, -1);
+    int &current = m_hayOfKey[std::size_t(key)];
+    if (current >= 0) {
+        m_hayKey[std::size_t(current)] = -1;
+        ++m_deadHays;
+    }
+    current = int(m_hayKey.size());
+    m_haystack += hay;
+    m_haystack += '\n';
+    m_hayStart.push_back(quint32(m_haystack.size()));
+    m_hayKey.push_back(key);
+    if (m_deadHays > 4096 && m_deadHays > int(m_hayKey.size()) / 2) packHays();
+}
+
+void DocumentRows::packHays()
+{
+    QByteArray haystack;
+    std::vector<quint32> starts{0};
+    std::vector<int> keys;
+    haystack.reserve(m_haystack.size());
+    keys.reserve(m_rows.size());
+    starts.reserve(m_rows.size() + 1);
+    for (std::size_t h = 0; h < m_hayKey.size(); ++h) {
+        const int key = m_hayKey[h];
+        if (key < 0) continue;
+        haystack.append(m_haystack.constData() + m_hayStart[h], m_hayStart[h + 1] - m_hayStart[h]);
+        m_hayOfKey[std::size_t(key)] = int(keys.size());
+        keys.push_back(key);
+        starts.push_back(quint32(haystack.size()));
+    }
+    m_haystack = std::move(haystack);
+    m_hayStart = std::move(starts);
+    m_hayKey = std::move(keys);
+    m_deadHays = 0;
+}
+
+qint64 DocumentRows::moment(const Row &row, int which)
+{
+    quint64 bits = 0;
+    for (int i = 5; i >= 0; --i)
+        bits = bits << 8 | row.moments[which][i];
+    // Signed: the top bit of the 48 spreads up.
+    return qint64(bits << 16) >> 16;
+}
+
+bool DocumentRows::setMoment(Row &row, int which, qint64 ms)
+{
+    constexpr qint64 limit = qint64(1) << 47;
+    if (ms < -limit || ms >= limit) return false;
+    const quint64 bits = quint64(ms);
+    for (int i = 0; i < 6; ++i)
+        row.moments[which][i] = (unsigned char)(bits >> (8 * i));
+    return true;
+}
+
+quint16 DocumentRows::wordOf(const QString &text)
 {
     const auto it = m_wordOf.constFind(text);
     if (it != m_wordOf.cend()) return *it;
-    // Kinds, statuses and currencies are a handful; past the limit a text
-    // still reads back (the last place holds whatever came last) rather than
-    // failing the row.
-    if (m_words.size() >= std::numeric_limits<quint16>::max()) {
-        m_words.back() = text;
-        return quint16(m_words.size() - 1);
-    }
-    const quint16 n = quint16(m_words.size());
-    m_words.push_back(text);
+    const quint16 n = quint16(std::min<std::size_t>(m_wordOf.size(), std::numeric_limits<quint16>::max()));
     m_wordOf.insert(text, n);
     return n;
 }
 
-void DocumentRows::fill(Row &row, const DocumentArchiveEntry &e)
+quint16 DocumentRows::lookOf(const DocumentArchiveEntry &e)
 {
-    row.texts = quint32(m_texts.size());
-    const QString *texts[TextCount] = {&e.doc_number, &e.created_at, &e.updated_at};
-    for (int t = 0; t < TextCount; ++t) {
-        row.length[t] = 0;
-        if (t != Number) {
-            bool withMs = false;
-            qint64 &moment = row.moment[t - Created];
-            if (stampMoment(*texts[t], &moment, &withMs)) {
-                row.stampForm[t - Created] = withMs ? WithMs : WithoutMs;
-                continue;
-            }
-            row.stampForm[t - Created] = AsText;
-        }
-        QByteArray utf8 = texts[t]->toUtf8();
-        // A number or an odd time stamp; one past 64K characters is cut.
-        if (utf8.size() > std::numeric_limits<quint16>::max()) utf8.truncate(std::numeric_limits<quint16>::max());
-        row.length[t] = quint16(utf8.size());
-        m_texts += utf8;
-    }
-    row.docType = word(e.doc_type);
-    row.status = word(e.status);
-    row.currency = word(e.currency);
-    const auto &kinds = documentKinds();
-    row.kind = quint8(std::min<std::size_t>(kinds.size(), 255));
-    for (std::size_t k = 0; k < kinds.size() && k < 255; ++k)
-        if (e.doc_type == QLatin1String(kinds[k].key)) row.kind = quint8(k);
-    row.flags = 0;
+    const quint64 words = quint64(wordOf(e.doc_type)) | quint64(wordOf(e.status)) << 16 |
+                          quint64(wordOf(e.currency)) << 32;
+    const auto it = m_lookOf.constFind(words);
+    if (it != m_lookOf.cend() && m_looks[*it].docType == e.doc_type && m_looks[*it].status == e.status &&
+        m_looks[*it].currency == e.currency)
+        return *it;
+    Look look{e.doc_type, e.status, e.currency, 0, 0};
+    look.kind = quint8(std::min(kindIndex(e.doc_type), 255));
     if (e.status == QLatin1String("paid") || e.doc_type == QLatin1String("receipt") ||
         e.doc_type == QLatin1String("financial_statement"))
-        row.flags |= PaidLike;
-    if (e.status == QLatin1String("void")) row.flags |= Void;
-    if (e.signed_fiscally) row.flags |= SignedFiscally;
-    row.grandTotal = e.grand_total;
-    row.amountPaid = e.amount_paid;
-    row.balanceDue = e.balance_due;
-    row.listed = true;
+        look.flags |= PaidLike;
+    if (e.status == QLatin1String("void")) look.flags |= Void;
+    // Kinds, statuses and currencies together are a handful; past the limit
+    // a row still reads back (the last place holds whatever came last)
+    // rather than failing.
+    if (m_looks.size() >= std::numeric_limits<quint16>::max()) {
+        m_looks.back() = look;
+        return quint16(m_looks.size() - 1);
+    }
+    const quint16 n = quint16(m_looks.size());
+    m_looks.push_back(look);
+    m_lookOf.insert(words, n);
+    return n;
 }
 
-int DocumentRows::add(const DocumentArchiveEntry &entry)
+void DocumentRows::fill(int key, Row &row, const DocumentArchiveEntry &e, const QByteArray &hay)
 {
-    // A document's number in the pool is its row's key. A row changed
-    // leaves its texts before in the buffer unread; documents change seldom
-    // next to how many are listed.
+    row.flags = Listed;
+    if (e.signed_fiscally) row.flags |= SignedFiscally;
+    int length = 0;
+    const int form = numberForm(e.doc_number, hay, &length);
+    row.numberLength = quint8(length) & 63;
+    if (form == 1) row.flags |= NumberUpper;
+    bool own = form < 0;
+    const QString *stamps[2] = {&e.created_at, &e.updated_at};
+    Stamp forms[2] = {AsText, AsText};
+    for (int t = 0; t < 2; ++t) {
+        bool withMs = false;
+        qint64 ms = 0;
+        if (stampMoment(*stamps[t], &ms, &withMs) && setMoment(row, t, ms)) forms[t] = withMs ? WithMs : WithoutMs;
+        else own = true;
+    }
+    row.flags |= quint8(forms[0] << kCreatedShift) | quint8(forms[1] << kUpdatedShift);
+    if (own) {
+        // A number written in mixed case or an odd time stamp: kept as it
+        // is. A row changed leaves its texts before in the buffer unread.
+        if (m_ownAt.size() < m_rows.size()) m_ownAt.resize(m_rows.size(), 0);
+        m_ownAt[std::size_t(key)] = quint32(m_own.size());
+        if (form < 0) {
+            row.flags |= NumberOwn;
+            appendOwn(m_own, e.doc_number);
+        }
+        for (int t = 0; t < 2; ++t)
+            if (forms[t] == AsText) appendOwn(m_own, *stamps[t]);
+    }
+    row.look = lookOf(e);
+    row.grandTotal = e.grand_total;
+    row.amountPaid = e.amount_paid;
+    if (sameBits(e.balance_due, 0.0)) {
+        row.balance = NoBalance;
+    } else if (sameBits(e.balance_due, std::max(0.0, e.grand_total - e.amount_paid))) {
+        row.balance = TotalLessPaid;
+    } else {
+        row.balance = OwnBalance;
+        if (m_balances.size() < m_rows.size()) m_balances.resize(m_rows.size(), 0);
+        m_balances[std::size_t(key)] = e.balance_due;
+    }
+}
+
+int DocumentRows::add(const DocumentArchiveEntry &entry, const QByteArray &hay)
+{
+    static_assert(sizeof(Row) == 32, "a row is kept in thirty-two bytes");
+    // A document's number in the pool is its row's key.
     const int key = m_ids.intern(entry.id);
     if (std::size_t(key) >= m_rows.size()) m_rows.resize(std::size_t(key) + 1);
-    fill(m_rows[std::size_t(key)], entry);
+    fileHay(key, hay);
+    fill(key, m_rows[std::size_t(key)], entry, hay);
     return key;
 }
 
@@ -252,39 +487,59 @@ int DocumentRows::keyOf(QStringView id) const
     return holds(key) ? key : -1;
 }
 
-QString DocumentRows::stamp(const Row &row, Text which) const
+QString DocumentRows::ownText(int key, Text which) const
 {
+    const Row &row = m_rows[std::size_t(key)];
+    const char *at = m_own.constData() + m_ownAt[std::size_t(key)];
+    const auto skip = [&at] { at += 2 + (quint8(at[0]) | quint8(at[1]) << 8); };
+    if (which != Number && (row.flags & NumberOwn)) skip();
+    if (which == Updated && stampForm(row, Created) == AsText) skip();
+    return QString::fromUtf8(at + 2, quint8(at[0]) | quint8(at[1]) << 8);
+}
+
+QString DocumentRows::number(int key) const
+{
+    const Row &row = m_rows[std::size_t(key)];
+    if (row.flags & NumberOwn) return ownText(key, Number);
+    const QString lowered = QString::fromUtf8(hay(key).first(row.numberLength));
+    return row.flags & NumberUpper ? lowered.toUpper() : lowered;
+}
+
+QString DocumentRows::stamp(int key, Text which) const
+{
+    const Row &row = m_rows[std::size_t(key)];
     const int at = which - Created;
-    if (row.stampForm[at] != AsText) return stampText(row.moment[at], row.stampForm[at] == WithMs);
-    quint32 from = row.texts;
-    for (int t = 0; t < which; ++t)
-        from += row.length[t];
-    return QString::fromUtf8(m_texts.constData() + from, row.length[which]);
+    const Stamp form = stampForm(row, which);
+    if (form != AsText) return stampText(moment(row, at), form == WithMs);
+    return ownText(key, which);
 }
 
 bool DocumentRows::sameCreated(int a, int b) const
 {
     const Row &x = m_rows[std::size_t(a)];
     const Row &y = m_rows[std::size_t(b)];
-    if (x.stampForm[0] != AsText && y.stampForm[0] != AsText)
-        return x.stampForm[0] == y.stampForm[0] && x.moment[0] == y.moment[0];
-    return stamp(x, Created) == stamp(y, Created);
+    const Stamp fx = stampForm(x, Created), fy = stampForm(y, Created);
+    if (fx != AsText && fy != AsText) return fx == fy && moment(x, 0) == moment(y, 0);
+    return stamp(a, Created) == stamp(b, Created);
 }
 
 DocumentArchiveEntry DocumentRows::entry(int key) const
 {
     const Row &row = m_rows[std::size_t(key)];
+    const Look &look = m_looks[row.look];
     DocumentArchiveEntry e;
     e.id = m_ids.at(key);
-    e.doc_type = m_words[row.docType];
-    e.status = m_words[row.status];
-    e.currency = m_words[row.currency];
-    e.doc_number = QString::fromUtf8(m_texts.constData() + row.texts, row.length[Number]);
-    e.created_at = stamp(row, Created);
-    e.updated_at = stamp(row, Updated);
+    e.doc_type = look.docType;
+    e.status = look.status;
+    e.currency = look.currency;
+    e.doc_number = number(key);
+    e.created_at = stamp(key, Created);
+    e.updated_at = stamp(key, Updated);
     e.grand_total = row.grandTotal;
     e.amount_paid = row.amountPaid;
-    e.balance_due = row.balanceDue;
+    e.balance_due = row.balance == NoBalance       ? 0.0
+                    : row.balance == TotalLessPaid ? std::max(0.0, row.grandTotal - row.amountPaid)
+                                                   : m_balances[std::size_t(key)];
     e.signed_fiscally = row.flags & SignedFiscally;
     return e;
 }
@@ -294,16 +549,28 @@ void DocumentRows::reserve(int rows)
     if (rows <= 0) return;
     m_rows.reserve(std::size_t(rows));
     m_ids.reserve(rows);
-    // A number (time stamps are kept as moments).
-    m_texts.reserve(qsizetype(rows) * 16);
+    m_hayOfKey.reserve(std::size_t(rows));
+    m_hayKey.reserve(std::size_t(rows));
+    m_hayStart.reserve(std::size_t(rows) + 1);
+    // A number, a kind's mark and an amount.
+    m_haystack.reserve(qsizetype(rows) * 32);
 }
 
 void DocumentRows::clear()
 {
     m_rows.clear();
     m_rows.shrink_to_fit();
-    m_texts.clear();
-    m_texts.squeeze();
+    m_own.clear();
+    m_own.squeeze();
+    m_ownAt.clear();
+    m_ownAt.shrink_to_fit();
+    m_balances.clear();
+    m_balances.shrink_to_fit();
+    m_haystack.clear();
+    m_hayStart.assign(1, 0);
+    m_hayKey.clear();
+    m_hayOfKey.clear();
+    m_deadHays = 0;
 }
 
 } // namespace solvanta

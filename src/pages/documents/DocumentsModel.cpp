@@ -48,27 +48,12 @@ QString DocumentsModel::money(double value)
     return english.toString(value, 'f', 2);
 }
 
-QByteArray DocumentsModel::hayOf(const DocumentArchiveEntry &e)
-{
-    QByteArray hay = (e.doc_number + QLatin1Char(' ') + e.doc_type + QLatin1Char(' ') + documentKindTitle(e.doc_type))
-                         .toLower()
-                         .toUtf8();
-    hay += ' ';
-    hay += QByteArray::number(e.grand_total, 'f', 2);
-    return hay;
-}
-
 void DocumentsModel::forgetRows()
 {
     m_rows.clear();
     m_order.clear();
     m_indexed.clear();
     m_visible.clear();
-    m_haystack.clear();
-    m_hayStart.assign(1, 0);
-    m_hayKey.clear();
-    m_hayOfKey.clear();
-    m_deadHays = 0;
     m_shown.clear();
     m_shownOrder.clear();
     m_shownHead = 0;
@@ -104,55 +89,19 @@ void DocumentsModel::setEntries(std::vector<DocumentArchiveEntry> entries)
 int DocumentsModel::fileRow(const Row &r)
 {
     const bool listed = m_rows.keyOf(r.entry.id) >= 0;
-    const int key = m_rows.add(r.entry);
-    if (std::size_t(key) >= m_indexed.size()) {
-        m_indexed.resize(std::size_t(key) + 1, 0);
-        m_hayOfKey.resize(std::size_t(key) + 1, -1);
-    }
+    const int key = m_rows.add(r.entry, r.hay);
+    if (std::size_t(key) >= m_indexed.size()) m_indexed.resize(std::size_t(key) + 1, 0);
     if (!listed) {
         // Its texts may have been filed before the row came.
         const bool indexed = m_index.holdsNumber(key);
         m_indexed[std::size_t(key)] = indexed ? 1 : 0;
         if (!indexed) ++m_withoutTexts;
     }
-    int &hay = m_hayOfKey[std::size_t(key)];
-    if (hay >= 0) {
-        m_hayKey[std::size_t(hay)] = -1;
-        ++m_deadHays;
-    }
-    hay = int(m_hayKey.size());
-    m_haystack += r.hay;
-    m_haystack += '\n';
-    m_hayStart.push_back(quint32(m_haystack.size()));
-    m_hayKey.push_back(key);
     if (r.entry.updated_at > m_newestUpdate) m_newestUpdate = r.entry.updated_at;
-    if (m_deadHays > 4096 && m_deadHays > int(m_hayKey.size()) / 2) packHays();
     // A row asked for already shows what it holds now, where it was.
     const auto shown = m_shown.find(key);
     if (shown != m_shown.end()) shown->second = r.entry;
     return key;
-}
-
-void DocumentsModel::packHays()
-{
-    QByteArray haystack;
-    std::vector<quint32> starts{0};
-    std::vector<int> keys;
-    haystack.reserve(m_haystack.size());
-    keys.reserve(std::size_t(m_rows.size()));
-    starts.reserve(std::size_t(m_rows.size()) + 1);
-    for (std::size_t h = 0; h < m_hayKey.size(); ++h) {
-        const int key = m_hayKey[h];
-        if (key < 0) continue;
-        haystack.append(m_haystack.constData() + m_hayStart[h], m_hayStart[h + 1] - m_hayStart[h]);
-        m_hayOfKey[std::size_t(key)] = int(keys.size());
-        keys.push_back(key);
-        starts.push_back(quint32(haystack.size()));
-    }
-    m_haystack = std::move(haystack);
-    m_hayStart = std::move(starts);
-    m_hayKey = std::move(keys);
-    m_deadHays = 0;
 }
 
 void DocumentsModel::placeByTime(int key)
@@ -170,7 +119,7 @@ std::vector<DocumentsModel::Row> DocumentsModel::buildRows(std::vector<DocumentA
     rows.reserve(entries.size());
     for (DocumentArchiveEntry &e : entries) {
         Row r;
-        r.hay = hayOf(e);
+        r.hay = DocumentRows::hayOf(e);
         r.entry = std::move(e);
         classify(r);
         rows.push_back(std::move(r));
@@ -190,11 +139,6 @@ void DocumentsModel::reserve(int rows)
     m_rows.reserve(rows);
     m_order.reserve(std::size_t(rows));
     m_indexed.reserve(std::size_t(rows));
-    m_hayOfKey.reserve(std::size_t(rows));
-    m_hayKey.reserve(std::size_t(rows));
-    m_hayStart.reserve(std::size_t(rows) + 1);
-    // A number, a kind, its title and an amount.
-    m_haystack.reserve(qsizetype(rows) * 40);
     m_visible.reserve(std::size_t(rows));
     m_index.reserve(rows);
 }
@@ -257,7 +201,7 @@ void DocumentsModel::updateEntries(const std::vector<DocumentArchiveEntry> &chan
         const bool moved = known >= 0 && m_rows.createdAt(known) != e.created_at;
         Row r;
         r.entry = e;
-        r.hay = hayOf(e);
+        r.hay = DocumentRows::hayOf(e);
         const int key = fileRow(r);
         if (m_indexed[std::size_t(key)]) {
             m_indexed[std::size_t(key)] = 0;
@@ -573,6 +517,7 @@ void DocumentsModel::setFilter(const QString &kind, const QStringList &segmentKi
     m_status = status;
     m_search = lowered;
     m_searchBytes = lowered.toUtf8();
+    m_haySearch = DocumentRows::haySearch(m_searchBytes);
     m_statusMode = status == QLatin1String("paid") ? 1 : status == QLatin1String("unpaid") ? 2 : 0;
     const auto &kinds = documentKinds();
     m_kindIndex = -1;
@@ -627,11 +572,7 @@ bool DocumentsModel::accepts(int key) const
 {
     if (!passesKindAndStatus(key)) return false;
     if (m_searchBytes.isEmpty()) return true;
-    const std::size_t hay = std::size_t(m_hayOfKey[std::size_t(key)]);
-    const qsizetype from = m_hayStart[hay];
-    return memmem(m_haystack.constData() + from, std::size_t(m_hayStart[hay + 1] - from), m_searchBytes.constData(),
-                  std::size_t(m_searchBytes.size())) != nullptr ||
-           m_index.matchesNumber(key, m_searchBytes);
+    return m_rows.hayHolds(key, m_haySearch) || m_index.matchesNumber(key, m_searchBytes);
 }
 
 void DocumentsModel::applyFilter()
@@ -657,26 +598,9 @@ void DocumentsModel::applyFilter()
         for (int key : m_order)
             if (passesKindAndStatus(key)) m_visible.push_back(key);
     } else {
-        // One pass over every hay; each hit marks its row and skips to the next.
+        // One pass over every hay; each hit marks its row.
         std::vector<char> hit(std::size_t(m_rows.size()), 0);
-        const char *base = m_haystack.constData();
-        const std::size_t length = std::size_t(m_haystack.size());
-        const std::size_t hays = m_hayKey.size();
-        // Hits come in filing order: the hay is found by walking on, not searched.
-        std::size_t at = 0;
-        std::size_t hay = 0;
-        while (at < length && hay < hays) {
-            const void *found = memmem(base + at, length - at, m_searchBytes.constData(),
-                                       std::size_t(m_searchBytes.size()));
-            if (!found) break;
-            const qsizetype offset = static_cast<const char *>(found) - base;
-            while (hay + 1 < m_hayStart.size() && m_hayStart[hay + 1] <= offset)
-                ++hay;
-            if (hay >= hays) break;
-            if (m_hayKey[hay] >= 0) hit[std::size_t(m_hayKey[hay])] = 1;
-            ++hay;
-            at = std::size_t(m_hayStart[hay]);
-        }
+        m_rows.forEachHayHit(m_haySearch, [&hit](int key) { hit[std::size_t(key)] = 1; });
         // Party and notes: the ids the search index answers, among the rows
         // listed (a hit on a document not listed yet shows when it comes).
         m_index.forEachHitSlot(m_searchBytes, [this, &hit](int slot) {

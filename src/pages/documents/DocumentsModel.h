@@ -62,9 +62,7 @@ public:
     // when it comes from a worker (a pure function of the entry).
     struct Row {
         DocumentArchiveEntry entry;
-        // What the search looks in of the plain columns, lowered, as UTF-8
-        // (a substring of the text is a substring of its bytes): number,
-        // kind, badge title and amount joined by blanks.
+        // What the search looks in of the plain columns (DocumentRows::hayOf).
         QByteArray hay;
         int kind = 0;         // index in the kind table (its size for any other kind)
         bool paidLike = false; // paid, a receipt or a statement ("Paid / Finalized")
@@ -154,7 +152,6 @@ public:
     static QString money(double value); // English, two decimals, separators
 
 private:
-    static QByteArray hayOf(const DocumentArchiveEntry &e);
     static void classify(Row &row);
     bool passesKindAndStatus(int key) const;
     bool accepts(int key) const;
@@ -169,8 +166,6 @@ private:
     void refileShown(int key, bool moved);
     // Search texts of up to this many documents are filed row by row.
     static constexpr int kRefiledTexts = 64;
-    // Drops the hays replaced since (once they are most of the buffer).
-    void packHays();
     void applyFilter();
     void fetchAround(int row) const;
     // The party and notes of a shown row, read when they were not at hand.
@@ -241,14 +236,7 @@ private:
     QString m_status;
     QString m_search;
     QByteArray m_searchBytes;
-    // What the search looks in of the plain columns: every row's hay in one
-    // buffer, in the order filed (a changed row's new hay goes at the end and
-    // its old one is passed over), so that a search is one pass of memmem.
-    QByteArray m_haystack;             // each hay ended by '\n'
-    std::vector<quint32> m_hayStart{0}; // where each hay begins (one more: the end)
-    std::vector<int> m_hayKey;            // the row of each hay (-1: replaced since)
-    std::vector<int> m_hayOfKey;          // the current hay of each row
-    int m_deadHays = 0;
+    DocumentRows::HaySearch m_haySearch; // the same, as the rows' hays are searched
     int m_statusMode = 0;              // 1 "paid", 2 "unpaid", 0 all
     int m_kindIndex = -1;              // the kind filter's (-1: none)
     quint32 m_segmentMask = ~0u;       // kinds the segment shows
