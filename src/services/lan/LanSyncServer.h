@@ -34,8 +34,6 @@
 
 #include <memory>
 
-class QThread;
-
 namespace solvanta {
 
 class VaultDatabase;
@@ -133,8 +131,7 @@ private:
 
     VaultDatabase *m_vault = nullptr;
     LanServerLimits m_limits;
-    std::unique_ptr<QThread> m_thread;
-    LanWire *m_wire = nullptr; // lives on m_thread
+    std::unique_ptr<LanWire> m_wire; // made at the first start; runs its own thread
     struct HostSwitchRead {
         bool known = false;
         LanVaultStamp stamp;
