@@ -32,6 +32,7 @@ struct LanWire::Connection {
     QString peer;
     LanHttpReader reader;
     unsigned watching = 0; // the epoll events asked for it now
+    bool inSet = false;    // added to the epoll set
     qint64 deadlineAt = 0; // monotonic ms
     LanKeyScope scope = LanKeyScope::None;
     const LanRoute *route = nullptr;
@@ -400,30 +401,32 @@ void LanWire::adopt(int fd, const sockaddr_storage &address)
     c->fd = fd;
     c->peer = peer;
     c->serial = ++m_serial;
-    epoll_event wanted{};
-    wanted.events = EPOLLIN;
-    wanted.data.u64 = c->serial;
-    if (::epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &wanted) != 0) {
-        ::close(fd);
-        return;
-    }
-    c->watching = EPOLLIN;
     m_connections.insert(c->serial, c);
     m_open = int(m_connections.size());
     m_perPeer[peer] += 1;
     setDeadline(*c, m_limits.headTimeoutMs);
     // The request has often come with the connection: it is read now, and
-    // a connection answered from it never waits on the loop at all.
+    // a connection answered and closed from it never joins the epoll set.
     onReadable(c);
 }
 
 void LanWire::watch(Connection &c, unsigned events)
 {
-    if (c.closed || c.watching == events) return;
+    if (c.closed || (c.inSet && c.watching == events)) return;
     epoll_event wanted{};
     wanted.events = events;
     wanted.data.u64 = c.serial;
-    ::epoll_ctl(m_epoll, EPOLL_CTL_MOD, c.fd, &wanted);
+    // Added to the set the first time it has to wait, even for nothing: a
+    // break is reported whatever is watched.
+    if (!c.inSet) {
+        if (::epoll_ctl(m_epoll, EPOLL_CTL_ADD, c.fd, &wanted) != 0) {
+            closeConnection(c);
+            return;
+        }
+        c.inSet = true;
+    } else {
+        ::epoll_ctl(m_epoll, EPOLL_CTL_MOD, c.fd, &wanted);
+    }
     c.watching = events;
 }
 
