@@ -242,6 +242,8 @@ bool LanWire::bind(quint16 firstPort, const QHostAddress &address, QString *erro
         const int on = 1, off = 0;
         // As Qt's listener did: a port left in TIME_WAIT by the last run is taken again.
         ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        const int deferSeconds = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_DEFER_ACCEPT, &deferSeconds, sizeof deferSeconds);
         if (v6 && address == QHostAddress(QHostAddress::Any))
             ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
         const quint16 port = firstPort == 0 ? 0 : quint16(firstPort + i);
@@ -270,6 +272,7 @@ bool LanWire::bind(quint16 firstPort, const QHostAddress &address, QString *erro
         }
         m_listener = fd;
         m_port = boundPort;
+        m_pingBytes.clear(); // they name the port
         m_listening = true;
         return true;
     }
@@ -594,7 +597,7 @@ void LanWire::handleHead(Connection &c)
             dispatch(c);
             return;
         }
-        sendReply(c, lanPingReplyOf(c.scope != LanKeyScope::None, m_look.hostOn, int(boundPort())));
+        sendPing(c, c.scope != LanKeyScope::None);
         return;
     }
     const auto refuse = [&]() { sendReply(c, lanRefusal(request.path)); };
@@ -648,6 +651,31 @@ void LanWire::answer(quint64 serial, const LanReply &reply)
 
 void LanWire::sendReply(Connection &c, const LanReply &reply)
 {
+    sendWith(c, [&](int keptFor) {
+        return keptFor > 0 ? lanReplyBytes(reply, (m_limits.keepAliveIdleMs + 999) / 1000, keptFor)
+                           : lanReplyBytes(reply);
+    });
+}
+
+void LanWire::sendPing(Connection &c, bool authenticated)
+{
+    sendWith(c, [&](int keptFor) {
+        // A ping's reply is one of a few fixed ones for each count of
+        // requests left: written out once each, not for every ping.
+        const quint64 key = (quint64(keptFor) << 2) | (authenticated ? 2u : 0u) | (m_look.hostOn ? 1u : 0u);
+        auto kept = m_pingBytes.constFind(key);
+        if (kept == m_pingBytes.cend()) {
+            const LanReply reply = lanPingReplyOf(authenticated, m_look.hostOn, int(boundPort()));
+            kept = m_pingBytes.insert(key, keptFor > 0 ? lanReplyBytes(reply, (m_limits.keepAliveIdleMs + 999) / 1000,
+                                                                       keptFor)
+                                                       : lanReplyBytes(reply));
+        }
+        return *kept;
+    });
+}
+
+template <class Bytes> void LanWire::sendWith(Connection &c, const Bytes &bytesFor)
+{
     if (c.answered || c.closed) return;
     c.served += 1;
     // Kept as HTTP/1.1 keeps it (unless the peer says close, or speaks
@@ -664,8 +692,7 @@ void LanWire::sendReply(Connection &c, const LanReply &reply)
         ::setsockopt(c.fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         c.delayOff = true;
     }
-    const QByteArray bytes =
-        keep ? lanReplyBytes(reply, (m_limits.keepAliveIdleMs + 999) / 1000, left) : lanReplyBytes(reply);
+    const QByteArray bytes = bytesFor(keep ? left : 0);
     // Straight to the connection, in one send; only what it does not take
     // waits for it to drain (nothing is queued before it: a connection
     // with a reply still going out reads no further request).

@@ -119,6 +119,9 @@ private:
     void dispatch(Connection &c);
     void answer(quint64 serial, const LanReply &reply);
     void sendReply(Connection &c, const LanReply &reply);
+    void sendPing(Connection &c, bool authenticated);
+    // `bytesFor(n)`: the reply's bytes, kept for n more requests (0: closing).
+    template <class Bytes> void sendWith(Connection &c, const Bytes &bytesFor);
     // The switch and token as the vault holds them, when its lock is free;
     // false when the last values looked up had to stand.
     bool lookAtVault();
@@ -135,6 +138,7 @@ private:
     // Heads to judge again once the vault may be looked at, and when.
     std::vector<std::pair<qint64, quint64>> m_rejudge;
     QByteArray m_readBuffer;
+    QHash<quint64, QByteArray> m_pingBytes; // by count left, key and switch
     QHash<QString, int> m_perPeer;
     QByteArray m_lastPeerAddress; // the last peer's socket address, as accepted
     QString m_lastPeer;           // and as text
