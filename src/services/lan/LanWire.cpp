@@ -148,9 +148,18 @@ void LanWire::run()
     ::pthread_setname_np(::pthread_self(), "LAN host");
     constexpr int kEvents = 64;
     epoll_event events[kEvents];
+    // Right after a turn with work, the wire looks again without sleeping
+    // for a few tens of microseconds: a kept connection's next request, or
+    // the next connection of a peer that asks and closes, comes that soon,
+    // and waking a sleeping thread costs more than the look. An idle host
+    // sleeps until its next event or deadline.
+    constexpr auto kStayAwake = std::chrono::microseconds(200);
+    auto awakeUntil = std::chrono::steady_clock::time_point();
     while (!m_ending) {
-        const int n = ::epoll_wait(m_epoll, events, kEvents, waitMs(monotonicMs()));
+        const bool awake = std::chrono::steady_clock::now() < awakeUntil;
+        const int n = ::epoll_wait(m_epoll, events, kEvents, awake ? 0 : waitMs(monotonicMs()));
         if (n < 0 && errno != EINTR) break;
+        if (n > 0) awakeUntil = std::chrono::steady_clock::now() + kStayAwake;
         for (int i = 0; i < n && !m_ending; ++i) {
             const quint64 tag = events[i].data.u64;
             if (tag == kWakeTag) {
