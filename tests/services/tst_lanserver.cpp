@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QPoint>
 #include <QSignalSpy>
+#include <QThread>
 
 #include <algorithm>
 
@@ -52,6 +53,32 @@ std::pair<QByteArray, QByteArray> splitSubject(const QByteArray &token)
 {
     return {request("POST", "/api/lan/sync", R"({"mutations":[]})", {"Connection: keep-alive", "X-Monitor-Key: " + token}),
             request("GET", "/ping", {}, {"Connection: close"})};
+}
+
+// Reads a non-blocking `fd` until the peer closes or `ms` pass, turning
+// this thread's events meanwhile (the window answers the routes here).
+QByteArray readToEnd(int fd, int ms)
+{
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    QByteArray raw;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        char chunk[4096];
+        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        if (n == 0) break;
+        if (n > 0) raw.append(chunk, n);
+        else QTest::qWait(2);
+    }
+    return raw;
+}
+
+// Closes `fd` with a reset rather than an orderly close.
+void resetConnection(int fd)
+{
+    const linger now{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+    ::close(fd);
 }
 
 } // namespace
@@ -724,6 +751,105 @@ private slots:
                  QStringLiteral("solvanta-desk-desktop"));
         QCOMPARE(replies.at(1).headers.value(QStringLiteral("connection")), QStringLiteral("close"));
         QVERIFY(raw.isEmpty());
+        QTRY_COMPARE(host.server->openConnections(), 0);
+    }
+
+    // A peer that goes before its reply is out: closing or resetting while
+    // a large reply drains, or resetting while the window answers its
+    // request. Its connection is let go (the window's reply, when it comes,
+    // finds nothing to go to) and the host answers the next peer.
+    void peerGoesBeforeItsReply_data()
+    {
+        QTest::addColumn<bool>("withWindow");
+        QTest::addColumn<bool>("reset");
+        QTest::addRow("closes while a large reply drains") << false << false;
+        QTest::addRow("resets while a large reply drains") << false << true;
+        QTest::addRow("resets while the window answers") << true << true;
+    }
+    void peerGoesBeforeItsReply()
+    {
+        QFETCH(bool, withWindow);
+        QFETCH(bool, reset);
+        LanHost host;
+        if (!withWindow) stockLargeItems(host);
+        const int fd = narrowClient(host.port());
+        QVERIFY(fd >= 0);
+        const QByteArray ask = request("GET", withWindow ? "/api/lan/queue" : "/api/lan/snapshot", {},
+                                       {"X-Monitor-Key: " + host.token().toUtf8()});
+        QCOMPARE(::send(fd, ask.constData(), size_t(ask.size()), 0), ssize_t(ask.size()));
+        if (withWindow) {
+            // No event of this thread runs: the request waits with the window.
+            for (int waited = 0; host.server->openConnections() < 1 && waited < 3000; waited += 5)
+                QThread::msleep(5);
+            QThread::msleep(50);
+        } else {
+            // The reply is on its way (the window made it): the first of it has come.
+            char first[2048];
+            QVERIFY(QTest::qWaitFor([&]() { return ::recv(fd, first, sizeof first, MSG_DONTWAIT) > 0; }, 10000));
+        }
+        QCOMPARE(host.server->openConnections(), 1);
+        if (reset)
+            resetConnection(fd);
+        else
+            ::close(fd);
+        if (withWindow) {
+            for (int waited = 0; host.server->openConnections() > 0 && waited < 3000; waited += 5)
+                QThread::msleep(5);
+            QCOMPARE(host.server->openConnections(), 0);
+        }
+        QTRY_COMPARE(host.server->openConnections(), 0);
+        QCOMPARE(host.send(request("GET", "/ping")).status, 200);
+        QCOMPARE(host.call("GET", "/api/lan/queue").status, 200);
+    }
+
+    // A peer that sends its request and then closes its sending side still
+    // gets its whole reply, from the wire or from the window.
+    void halfClosedPeerIsAnswered_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QString>("field");
+        QTest::addRow("ping") << QByteArray("/ping") << QStringLiteral("service");
+        QTest::addRow("a route") << QByteArray("/api/lan/queue") << QStringLiteral("waiting_count");
+    }
+    void halfClosedPeerIsAnswered()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(QString, field);
+        LanHost host;
+        const int fd = connectLoopback(host.port());
+        QVERIFY(fd >= 0);
+        const QByteArray ask = request("GET", path, {}, {"X-Monitor-Key: " + host.token().toUtf8()});
+        QCOMPARE(::send(fd, ask.constData(), size_t(ask.size()), 0), ssize_t(ask.size()));
+        ::shutdown(fd, SHUT_WR);
+        const RawReply reply = parseReply(readToEnd(fd, 5000));
+        ::close(fd);
+        QCOMPARE(reply.status, 200);
+        QCOMPARE(reply.headers.value(QStringLiteral("content-length")).toLongLong(), reply.body.size());
+        QVERIFY(reply.json().contains(field));
+        QTRY_COMPARE(host.server->openConnections(), 0);
+    }
+
+    // Connections that arrive together, each with its request sent before
+    // any reply is read, are all taken and each answered once.
+    void connectionsArrivingTogether()
+    {
+        LanHost host;
+        std::vector<int> peers;
+        const QByteArray ask = request("GET", "/ping");
+        for (int i = 0; i < 60; ++i) {
+            const int fd = connectLoopback(host.port());
+            QVERIFY(fd >= 0);
+            QCOMPARE(::send(fd, ask.constData(), size_t(ask.size()), 0), ssize_t(ask.size()));
+            peers.push_back(fd);
+        }
+        for (const int fd : peers) {
+            QByteArray raw = readToEnd(fd, 5000);
+            ::close(fd);
+            const QList<RawReply> replies = takeReplies(raw);
+            QCOMPARE(replies.size(), 1);
+            QCOMPARE(replies.at(0).status, 200);
+            QVERIFY(raw.isEmpty());
+        }
         QTRY_COMPARE(host.server->openConnections(), 0);
     }
 

@@ -9,7 +9,6 @@
 #include <QDateTime>
 #include <QMutex>
 #include <QPointer>
-#include <QThread>
 
 
 namespace solvanta {
@@ -21,53 +20,33 @@ LanSyncServer::LanSyncServer(VaultDatabase *vault, QObject *parent) : QObject(pa
 
 LanSyncServer::~LanSyncServer()
 {
-    stop();
-    if (m_thread) {
-        // The wire goes on its own thread, after any reply already handed to it.
-        QMetaObject::invokeMethod(
-            m_wire, [wire = m_wire]() { delete wire; }, Qt::BlockingQueuedConnection);
-        m_wire = nullptr;
-        m_thread->quit();
-        m_thread->wait();
-    }
+    // The wire's thread ends with it, after closing every connection; a
+    // reply already handed to it finds its connection gone.
+    m_wire.reset();
 }
 
 bool LanSyncServer::start(quint16 firstPort, const QHostAddress &address)
 {
     if (isListening()) return true;
     m_listenError.clear();
-    if (!m_thread) {
-        m_thread = std::make_unique<QThread>();
-        m_thread->setObjectName(QStringLiteral("LAN host"));
+    if (!m_wire) {
         // The wire hands what only the window can answer to this object's
         // thread; a request still on its way when this object goes is dropped
         // with it (the context object below).
-        m_wire = new LanWire(m_vault, [this](LanWindowRequest asked) {
+        m_wire = std::make_unique<LanWire>(m_vault, [this](LanWindowRequest asked) {
             QMetaObject::invokeMethod(
                 this, [this, asked = std::move(asked)]() { answer(asked); }, Qt::QueuedConnection);
         });
-        m_wire->moveToThread(m_thread.get());
-        m_thread->start();
     }
-    bool listening = false;
     QString error;
-    const LanServerLimits limits = m_limits;
-    QMetaObject::invokeMethod(
-        m_wire,
-        [&]() {
-            m_wire->setLimits(limits);
-            listening = m_wire->listen(firstPort, address, &error);
-        },
-        Qt::BlockingQueuedConnection);
+    const bool listening = m_wire->listen(m_limits, firstPort, address, &error);
     if (!listening) m_listenError = error;
     return listening;
 }
 
 void LanSyncServer::stop()
 {
-    if (!m_wire) return;
-    QMetaObject::invokeMethod(
-        m_wire, [wire = m_wire]() { wire->stop(); }, Qt::BlockingQueuedConnection);
+    if (m_wire) m_wire->stop();
 }
 
 bool LanSyncServer::isListening() const
@@ -120,9 +99,7 @@ void LanSyncServer::answer(const LanWindowRequest &asked)
     const LanKeyScope scope = lanKeyScope(m_vault, request.pairingKey());
     const auto reply = [this, serial = asked.serial](const LanReply &r) {
         announce(r);
-        if (!m_wire) return;
-        QMetaObject::invokeMethod(
-            m_wire, [wire = m_wire, serial, r]() { wire->deliver(serial, r); }, Qt::QueuedConnection);
+        if (m_wire) m_wire->deliver(serial, r);
     };
     const auto refuse = [&]() { reply(lanRefusal(request.path)); };
     if (isLanPingPath(request.path)) {

@@ -5,7 +5,9 @@
 // pings, refusals and the bounds below are answered there whatever the
 // window is doing; a route that reads or writes the shop is run on this
 // object's thread, which owns the vault, and its reply sent from the wire's.
-// Connections are plain descriptors read
+// Connections are plain descriptors on the wire's own epoll loop, taken from
+// the kernel once their first bytes have come (or after about a second
+// without any, when the bounds below start to count them), and read
 // into one buffer as they become readable; a reply goes out with one send,
 // and only what the peer does not take at once waits for it to drain. A
 // connection stays open for the next request as HTTP/1.1 has it, unless the
@@ -33,8 +35,6 @@
 #include <QPointer>
 
 #include <memory>
-
-class QThread;
 
 namespace solvanta {
 
@@ -133,8 +133,7 @@ private:
 
     VaultDatabase *m_vault = nullptr;
     LanServerLimits m_limits;
-    std::unique_ptr<QThread> m_thread;
-    LanWire *m_wire = nullptr; // lives on m_thread
+    std::unique_ptr<LanWire> m_wire; // made at the first start; runs its own thread
     struct HostSwitchRead {
         bool known = false;
         LanVaultStamp stamp;

@@ -5,19 +5,23 @@
 #include "services/lan/routes/LanRoutes.h"
 
 #include <QScopeGuard>
-#include <QSocketNotifier>
-#include <QTcpServer>
-#include <QTimer>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <future>
 #include <limits>
 #include <utility>
 
 #include <sqlite3.h>
 
+#include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <pthread.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -27,9 +31,9 @@ struct LanWire::Connection {
     int fd = -1;
     QString peer;
     LanHttpReader reader;
-    std::unique_ptr<QSocketNotifier> readable; // made once the connection has to wait for bytes
-    std::unique_ptr<QSocketNotifier> writable; // made once a reply did not all go at once
-    qint64 deadlineAt = 0;                     // monotonic ms
+    unsigned watching = 0; // the epoll events asked for it now
+    bool inSet = false;    // added to the epoll set
+    qint64 deadlineAt = 0; // monotonic ms
     LanKeyScope scope = LanKeyScope::None;
     const LanRoute *route = nullptr;
     bool answered = false; // the reply is written and the connection closes after it
@@ -46,6 +50,11 @@ struct LanWire::Connection {
 };
 
 namespace {
+// What the epoll data of the listener and of the eventfd hold; a
+// connection's is its serial, which starts at 1 and never comes back.
+constexpr quint64 kListenerTag = 0;
+constexpr quint64 kWakeTag = std::numeric_limits<quint64>::max();
+
 // The pairing token as the vault keeps it, read without making one (the
 // vault makes it when the window first asks): nothing is written from here.
 QString storedToken(VaultDatabase *vault)
@@ -59,60 +68,253 @@ qint64 monotonicMs()
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
+
+bool retryable(int error)
+{
+    return error == EAGAIN || error == EWOULDBLOCK || error == EINTR;
+}
 } // namespace
 
-// Hands every accepted descriptor to the wire, which owns it from then on.
-class LanWire::Listener : public QTcpServer {
-public:
-    explicit Listener(LanWire *wire) : QTcpServer(wire), m_wire(wire) {}
-
-protected:
-    void incomingConnection(qintptr descriptor) override { m_wire->adopt(descriptor); }
-
-private:
-    LanWire *m_wire;
-};
-
 LanWire::LanWire(VaultDatabase *vault, std::function<void(LanWindowRequest)> toWindow)
-    : m_vault(vault), m_toWindow(std::move(toWindow)), m_listener(new Listener(this)), m_sweep(new QTimer(this)),
-      m_readBuffer(64 * 1024, Qt::Uninitialized)
+    : m_vault(vault), m_toWindow(std::move(toWindow)), m_readBuffer(64 * 1024, Qt::Uninitialized)
 {
-    m_sweep->setSingleShot(true);
-    m_sweep->setTimerType(Qt::PreciseTimer);
-    connect(m_sweep, &QTimer::timeout, this, &LanWire::sweepDeadlines);
+    m_epoll = ::epoll_create1(EPOLL_CLOEXEC);
+    m_wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    epoll_event wake{};
+    wake.events = EPOLLIN;
+    wake.data.u64 = kWakeTag;
+    ::epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_wake, &wake);
+    m_thread = std::thread([this]() { run(); });
 }
 
 LanWire::~LanWire()
 {
-    stop();
+    call([this]() {
+        shutDown();
+        m_ending = true;
+    });
+    m_thread.join();
+    ::close(m_wake);
+    ::close(m_epoll);
 }
 
-bool LanWire::listen(quint16 firstPort, const QHostAddress &address, QString *error)
+void LanWire::post(Task task)
 {
-    if (m_listener->isListening()) return true;
-    for (int i = 0; i < 12; ++i) {
-        if (m_listener->listen(address, quint16(firstPort + i))) {
-            m_port = m_listener->serverPort();
-            m_listening = true;
-            return true;
+    bool first = false;
+    {
+        const std::lock_guard<std::mutex> lock(m_postedLock);
+        first = m_posted.empty();
+        m_posted.push_back(std::move(task));
+    }
+    // One wake-up for however many tasks wait: the loop takes them all.
+    if (first) {
+        const quint64 one = 1;
+        while (::write(m_wake, &one, sizeof one) < 0 && errno == EINTR) {
         }
+    }
+}
+
+void LanWire::call(const Task &task)
+{
+    if (std::this_thread::get_id() == m_thread.get_id()) {
+        task();
+        return;
+    }
+    std::promise<void> done;
+    std::future<void> finished = done.get_future();
+    post([&task, &done]() {
+        task();
+        done.set_value();
+    });
+    finished.wait();
+}
+
+void LanWire::runPosted()
+{
+    quint64 count = 0;
+    while (::read(m_wake, &count, sizeof count) < 0 && errno == EINTR) {
+    }
+    std::vector<Task> tasks;
+    {
+        const std::lock_guard<std::mutex> lock(m_postedLock);
+        tasks.swap(m_posted);
+    }
+    for (const Task &task : tasks)
+        task();
+}
+
+void LanWire::run()
+{
+    ::pthread_setname_np(::pthread_self(), "LAN host");
+    constexpr int kEvents = 64;
+    epoll_event events[kEvents];
+    // Right after a turn with work, the wire looks again without sleeping
+    // for a few tens of microseconds: a kept connection's next request, or
+    // the next connection of a peer that asks and closes, comes that soon,
+    // and waking a sleeping thread costs more than the look. An idle host
+    // sleeps until its next event or deadline.
+    constexpr auto kStayAwake = std::chrono::microseconds(200);
+    auto awakeUntil = std::chrono::steady_clock::time_point();
+    while (!m_ending) {
+        const bool awake = std::chrono::steady_clock::now() < awakeUntil;
+        const int n = ::epoll_wait(m_epoll, events, kEvents, awake ? 0 : waitMs(monotonicMs()));
+        if (n < 0 && errno != EINTR) break;
+        if (n > 0) awakeUntil = std::chrono::steady_clock::now() + kStayAwake;
+        for (int i = 0; i < n && !m_ending; ++i) {
+            const quint64 tag = events[i].data.u64;
+            if (tag == kWakeTag) {
+                runPosted();
+            } else if (tag == kListenerTag) {
+                acceptAll();
+            } else if (const std::shared_ptr<Connection> c = m_connections.value(tag)) {
+                // Closed by an earlier event of this turn, or still there.
+                const unsigned got = events[i].events;
+                if ((got & EPOLLOUT) && !c->closed) onWritable(c);
+                if (c->closed) continue;
+                if ((got & (EPOLLIN | EPOLLHUP | EPOLLERR)) && (c->watching & EPOLLIN))
+                    onReadable(c);
+                else if ((got & (EPOLLHUP | EPOLLERR)) && !(c->watching & EPOLLOUT))
+                    // Reported even when nothing is watched: a connection that
+                    // broke while the window answers it is let go (its reply
+                    // is dropped), rather than reported again every turn.
+                    closeConnection(*c);
+            }
+        }
+        const qint64 now = monotonicMs();
+        if (!m_rejudge.empty()) {
+            // The heads whose key waited for the vault, judged again in turn.
+            std::vector<std::pair<qint64, quint64>> due;
+            for (auto it = m_rejudge.begin(); it != m_rejudge.end();) {
+                if (it->first <= now) {
+                    due.push_back(*it);
+                    it = m_rejudge.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            for (const auto &[at, serial] : due)
+                if (const std::shared_ptr<Connection> c = m_connections.value(serial); c && !c->closed) handleHead(*c);
+        }
+        if (m_sweepAt != 0 && m_sweepAt <= now) sweepDeadlines(now);
+    }
+}
+
+int LanWire::waitMs(qint64 now) const
+{
+    qint64 at = m_sweepAt;
+    for (const auto &[when, serial] : m_rejudge)
+        if (at == 0 || when < at) at = when;
+    if (at == 0) return -1;
+    return int(std::clamp<qint64>(at - now, 0, std::numeric_limits<int>::max()));
+}
+
+bool LanWire::listen(const LanServerLimits &limits, quint16 firstPort, const QHostAddress &address, QString *error)
+{
+    bool bound = false;
+    call([&]() {
+        if (m_listener >= 0) {
+            bound = true;
+            return;
+        }
+        m_limits = limits;
+        bound = bind(firstPort, address, error);
+    });
+    return bound;
+}
+
+bool LanWire::bind(quint16 firstPort, const QHostAddress &address, QString *error)
+{
+    sockaddr_storage where{};
+    socklen_t length = 0;
+    const bool v6 = address.protocol() == QAbstractSocket::IPv6Protocol ||
+                    address == QHostAddress(QHostAddress::Any);
+    if (v6) {
+        auto *in6 = reinterpret_cast<sockaddr_in6 *>(&where);
+        in6->sin6_family = AF_INET6;
+        const Q_IPV6ADDR raw = address == QHostAddress(QHostAddress::Any) ? Q_IPV6ADDR{} : address.toIPv6Address();
+        std::memcpy(&in6->sin6_addr, &raw, sizeof raw);
+        in6->sin6_scope_id = address.scopeId().toUInt();
+        length = sizeof *in6;
+    } else {
+        auto *in4 = reinterpret_cast<sockaddr_in *>(&where);
+        in4->sin_family = AF_INET;
+        in4->sin_addr.s_addr = htonl(address.toIPv4Address());
+        length = sizeof *in4;
+    }
+    int lastError = 0;
+    for (int i = 0; i < 12; ++i) {
+        const int fd = ::socket(where.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0) {
+            lastError = errno;
+            break;
+        }
+        const int on = 1, off = 0;
+        // As Qt's listener did: a port left in TIME_WAIT by the last run is taken again.
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        const int deferSeconds = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_DEFER_ACCEPT, &deferSeconds, sizeof deferSeconds);
+        if (v6 && address == QHostAddress(QHostAddress::Any))
+            ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
+        const quint16 port = firstPort == 0 ? 0 : quint16(firstPort + i);
+        if (where.ss_family == AF_INET6)
+            reinterpret_cast<sockaddr_in6 *>(&where)->sin6_port = htons(port);
+        else
+            reinterpret_cast<sockaddr_in *>(&where)->sin_port = htons(port);
+        if (::bind(fd, reinterpret_cast<const sockaddr *>(&where), length) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+            lastError = errno;
+            ::close(fd);
+            if (firstPort == 0) break;
+            continue;
+        }
+        sockaddr_storage got{};
+        socklen_t gotLength = sizeof got;
+        ::getsockname(fd, reinterpret_cast<sockaddr *>(&got), &gotLength);
+        const quint16 boundPort = got.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6 *>(&got)->sin6_port)
+                                                            : ntohs(reinterpret_cast<sockaddr_in *>(&got)->sin_port);
+        epoll_event wanted{};
+        wanted.events = EPOLLIN;
+        wanted.data.u64 = kListenerTag;
+        if (::epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &wanted) != 0) {
+            lastError = errno;
+            ::close(fd);
+            break;
+        }
+        m_listener = fd;
+        m_port = boundPort;
+        m_pingBytes.clear(); // they name the port
+        m_listening = true;
+        return true;
     }
     if (error)
         *error = QStringLiteral("Ports %1 to %2 are in use by another program (%3)")
                      .arg(firstPort)
                      .arg(firstPort + 11)
-                     .arg(m_listener->errorString());
+                     .arg(QString::fromLocal8Bit(std::strerror(lastError)));
     return false;
 }
 
 void LanWire::stop()
 {
+    call([this]() { shutDown(); });
+}
+
+void LanWire::closeListener()
+{
     m_listening = false;
-    if (m_listener->isListening()) m_listener->close();
+    if (m_listener < 0) return;
+    ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, m_listener, nullptr);
+    ::close(m_listener);
+    m_listener = -1;
+}
+
+void LanWire::shutDown()
+{
+    closeListener();
     const auto open = m_connections.values();
     for (const std::shared_ptr<Connection> &c : open)
         closeConnection(*c);
-    m_sweep->stop();
+    m_rejudge.clear();
+    m_sweepAt = 0;
 }
 
 bool LanVaultStamp::take(VaultDatabase *vault)
@@ -160,15 +362,28 @@ bool LanWire::lookAtVault()
     return true;
 }
 
-void LanWire::adopt(qintptr descriptor)
+void LanWire::acceptAll()
 {
-    const int fd = int(descriptor);
-    sockaddr_storage address{};
-    socklen_t length = sizeof address;
-    if (::getpeername(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
-        ::close(fd);
+    // Every connection waiting is taken in this turn.
+    for (;;) {
+        sockaddr_storage address{};
+        socklen_t length = sizeof address;
+        const int fd = ::accept4(m_listener, reinterpret_cast<sockaddr *>(&address), &length,
+                                 SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd >= 0) {
+            adopt(fd, address);
+            if (m_listener < 0) return;
+            continue;
+        }
+        if (errno == EINTR || errno == ECONNABORTED || errno == EPROTO) continue;
+        // EAGAIN: none left. Out of descriptors or memory: the rest wait in
+        // the backlog for the next turn.
         return;
     }
+}
+
+void LanWire::adopt(int fd, const sockaddr_storage &address)
+{
     // Peers come back from the same few addresses: the text of the last
     // one is kept rather than written out for every connection.
     QByteArray raw;
@@ -180,7 +395,11 @@ void LanWire::adopt(qintptr descriptor)
         raw = QByteArray(reinterpret_cast<const char *>(&v6->sin6_addr), sizeof v6->sin6_addr) +
               QByteArray::number(v6->sin6_scope_id);
     }
-    if (raw.isEmpty() || raw != m_lastPeerAddress) {
+    if (raw.isEmpty()) {
+        ::close(fd);
+        return;
+    }
+    if (raw != m_lastPeerAddress) {
         m_lastPeerAddress = raw;
         m_lastPeer = QHostAddress(reinterpret_cast<const sockaddr *>(&address)).toString();
     }
@@ -199,28 +418,38 @@ void LanWire::adopt(qintptr descriptor)
     m_perPeer[peer] += 1;
     setDeadline(*c, m_limits.headTimeoutMs);
     // The request has often come with the connection: it is read now, and
-    // a connection answered from it never waits on the event loop at all.
+    // a connection answered and closed from it never joins the epoll set.
     onReadable(c);
 }
 
-void LanWire::watchReads(Connection &c, bool on)
+void LanWire::watch(Connection &c, unsigned events)
 {
-    if (c.closed) return;
-    if (!c.readable) {
-        if (!on) return;
-        c.readable = std::make_unique<QSocketNotifier>(c.fd, QSocketNotifier::Read);
-        const std::weak_ptr<Connection> weak = m_connections.value(c.serial);
-        connect(c.readable.get(), &QSocketNotifier::activated, this, [this, weak]() {
-            if (const auto c = weak.lock()) onReadable(c);
-        });
+    if (c.closed || (c.inSet && c.watching == events)) return;
+    epoll_event wanted{};
+    wanted.events = events;
+    wanted.data.u64 = c.serial;
+    // Added to the set the first time it has to wait, even for nothing: a
+    // break is reported whatever is watched.
+    if (!c.inSet) {
+        if (::epoll_ctl(m_epoll, EPOLL_CTL_ADD, c.fd, &wanted) != 0) {
+            closeConnection(c);
+            return;
+        }
+        c.inSet = true;
+    } else {
+        ::epoll_ctl(m_epoll, EPOLL_CTL_MOD, c.fd, &wanted);
     }
-    if (c.readable->isEnabled() != on) c.readable->setEnabled(on);
+    c.watching = events;
 }
 
-// Reads are watched only while the connection waits for (the rest of) a request.
-static bool waitsForRequest(bool closed, bool answered, bool withWindow, bool sending)
+// Reads are watched only while the connection waits for (the rest of) a
+// request; writes only while a reply has not all gone.
+void LanWire::watchReads(Connection &c)
 {
-    return !closed && !answered && !withWindow && !sending;
+    if (c.closed) return;
+    const bool sending = !c.outgoing.isEmpty();
+    const bool reads = !c.answered && !c.withWindow && !sending;
+    watch(c, (reads ? unsigned(EPOLLIN) : 0u) | (sending ? unsigned(EPOLLOUT) : 0u));
 }
 
 void LanWire::onReadable(const std::shared_ptr<Connection> &c)
@@ -228,12 +457,12 @@ void LanWire::onReadable(const std::shared_ptr<Connection> &c)
     if (c->closed) return;
     // One read a turn: a peer with more to send is read again on the next.
     const ssize_t n = ::recv(c->fd, m_readBuffer.data(), size_t(m_readBuffer.size()), MSG_DONTWAIT);
-    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+    if (n == 0 || (n < 0 && !retryable(errno))) {
         closeConnection(*c); // the peer went, or the connection broke
         return;
     }
     if (n > 0) feed(c, QByteArray(m_readBuffer.constData(), qsizetype(n)));
-    watchReads(*c, waitsForRequest(c->closed, c->answered, c->withWindow, !c->outgoing.isEmpty()));
+    watchReads(*c);
 }
 
 void LanWire::onWritable(const std::shared_ptr<Connection> &c)
@@ -242,7 +471,7 @@ void LanWire::onWritable(const std::shared_ptr<Connection> &c)
     while (c->outgoingSent < c->outgoing.size()) {
         const ssize_t n = ::send(c->fd, c->outgoing.constData() + c->outgoingSent,
                                  size_t(c->outgoing.size() - c->outgoingSent), MSG_DONTWAIT | MSG_NOSIGNAL);
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+        if (n < 0 && retryable(errno)) return;
         if (n <= 0) {
             closeConnection(*c);
             return;
@@ -251,7 +480,6 @@ void LanWire::onWritable(const std::shared_ptr<Connection> &c)
     }
     c->outgoing.clear();
     c->outgoingSent = 0;
-    c->writable->setEnabled(false);
     if (c->answered) {
         closeConnection(*c);
         return;
@@ -260,23 +488,19 @@ void LanWire::onWritable(const std::shared_ptr<Connection> &c)
     // only; one sent ahead meanwhile is answered now.
     setDeadline(*c, m_limits.keepAliveIdleMs);
     feed(c, QByteArray());
-    watchReads(*c, waitsForRequest(c->closed, c->answered, c->withWindow, !c->outgoing.isEmpty()));
+    watchReads(*c);
 }
 
 void LanWire::setDeadline(Connection &c, int ms)
 {
     c.deadlineAt = monotonicMs() + ms;
-    // The timer stays set for the earliest deadline; a later one is found
-    // when it fires.
-    if (!m_sweep->isActive() || c.deadlineAt < m_sweepAt) {
-        m_sweepAt = c.deadlineAt;
-        m_sweep->start(qMax(0, ms));
-    }
+    // The loop wakes for the earliest deadline; a later one is found when
+    // it sweeps.
+    if (m_sweepAt == 0 || c.deadlineAt < m_sweepAt) m_sweepAt = c.deadlineAt;
 }
 
-void LanWire::sweepDeadlines()
+void LanWire::sweepDeadlines(qint64 now)
 {
-    const qint64 now = monotonicMs();
     qint64 next = 0;
     const auto open = m_connections.values();
     for (const std::shared_ptr<Connection> &c : open) {
@@ -288,10 +512,7 @@ void LanWire::sweepDeadlines()
         else if (next == 0 || c->deadlineAt < next)
             next = c->deadlineAt;
     }
-    if (next != 0) {
-        m_sweepAt = next;
-        m_sweep->start(int(qMin<qint64>(next - now, std::numeric_limits<int>::max())));
-    }
+    m_sweepAt = next;
 }
 
 bool LanWire::shedForNewPeer(const QString &peer)
@@ -324,9 +545,7 @@ void LanWire::closeConnection(Connection &c)
     c.closed = true;
     // Counted out before the peer can see the close.
     m_open = int(m_connections.size()) - 1;
-    // The notifiers go before the descriptor they watch.
-    c.readable.reset();
-    c.writable.reset();
+    // Closing the descriptor takes it out of the epoll set as well.
     ::close(c.fd);
     c.fd = -1;
     if (--m_perPeer[c.peer] <= 0) m_perPeer.remove(c.peer);
@@ -377,10 +596,7 @@ void LanWire::handleHead(Connection &c)
         // A key the last look does not know, while the window holds the
         // vault: it may have been paired since. The head is judged again
         // once the vault can be looked at (the head's bound still runs).
-        const std::weak_ptr<Connection> weak = m_connections.value(c.serial);
-        QTimer::singleShot(20, this, [this, weak]() {
-            if (const auto c = weak.lock(); c && !c->closed) handleHead(*c);
-        });
+        m_rejudge.emplace_back(monotonicMs() + 20, c.serial);
         return;
     }
     if (ping) {
@@ -390,7 +606,7 @@ void LanWire::handleHead(Connection &c)
             dispatch(c);
             return;
         }
-        sendReply(c, lanPingReplyOf(c.scope != LanKeyScope::None, m_look.hostOn, int(boundPort())));
+        sendPing(c, c.scope != LanKeyScope::None);
         return;
     }
     const auto refuse = [&]() { sendReply(c, lanRefusal(request.path)); };
@@ -421,11 +637,16 @@ void LanWire::dispatch(Connection &c)
 {
     if (c.answered || c.withWindow) return;
     c.withWindow = true;
-    watchReads(c, false);
+    watchReads(c);
     m_toWindow(LanWindowRequest{c.serial, c.reader.request(), c.scope});
 }
 
-void LanWire::deliver(quint64 serial, const LanReply &reply)
+void LanWire::deliver(quint64 serial, LanReply reply)
+{
+    post([this, serial, reply = std::move(reply)]() { answer(serial, reply); });
+}
+
+void LanWire::answer(quint64 serial, const LanReply &reply)
 {
     const std::shared_ptr<Connection> c = m_connections.value(serial);
     if (!c || c->closed || !c->withWindow) return;
@@ -434,10 +655,35 @@ void LanWire::deliver(quint64 serial, const LanReply &reply)
     if (c->closed) return;
     // What the peer sent ahead meanwhile is answered in turn.
     if (c->outgoing.isEmpty() && !c->answered) feed(c, QByteArray());
-    watchReads(*c, waitsForRequest(c->closed, c->answered, c->withWindow, !c->outgoing.isEmpty()));
+    watchReads(*c);
 }
 
 void LanWire::sendReply(Connection &c, const LanReply &reply)
+{
+    sendWith(c, [&](int keptFor) {
+        return keptFor > 0 ? lanReplyBytes(reply, (m_limits.keepAliveIdleMs + 999) / 1000, keptFor)
+                           : lanReplyBytes(reply);
+    });
+}
+
+void LanWire::sendPing(Connection &c, bool authenticated)
+{
+    sendWith(c, [&](int keptFor) {
+        // A ping's reply is one of a few fixed ones for each count of
+        // requests left: written out once each, not for every ping.
+        const quint64 key = (quint64(keptFor) << 2) | (authenticated ? 2u : 0u) | (m_look.hostOn ? 1u : 0u);
+        auto kept = m_pingBytes.constFind(key);
+        if (kept == m_pingBytes.cend()) {
+            const LanReply reply = lanPingReplyOf(authenticated, m_look.hostOn, int(boundPort()));
+            kept = m_pingBytes.insert(key, keptFor > 0 ? lanReplyBytes(reply, (m_limits.keepAliveIdleMs + 999) / 1000,
+                                                                       keptFor)
+                                                       : lanReplyBytes(reply));
+        }
+        return *kept;
+    });
+}
+
+template <class Bytes> void LanWire::sendWith(Connection &c, const Bytes &bytesFor)
 {
     if (c.answered || c.closed) return;
     c.served += 1;
@@ -455,13 +701,12 @@ void LanWire::sendReply(Connection &c, const LanReply &reply)
         ::setsockopt(c.fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         c.delayOff = true;
     }
-    const QByteArray bytes =
-        keep ? lanReplyBytes(reply, (m_limits.keepAliveIdleMs + 999) / 1000, left) : lanReplyBytes(reply);
+    const QByteArray bytes = bytesFor(keep ? left : 0);
     // Straight to the connection, in one send; only what it does not take
     // waits for it to drain (nothing is queued before it: a connection
     // with a reply still going out reads no further request).
     const ssize_t n = ::send(c.fd, bytes.constData(), size_t(bytes.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
-    const bool broken = n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
+    const bool broken = n < 0 && !retryable(errno);
     const qsizetype sent = n > 0 ? qsizetype(n) : 0;
     if (keep) {
         c.ahead = c.reader.takeRest() + c.ahead;
@@ -476,15 +721,7 @@ void LanWire::sendReply(Connection &c, const LanReply &reply)
     } else if (sent < bytes.size()) {
         c.outgoing = bytes;
         c.outgoingSent = sent;
-        if (!c.writable) {
-            c.writable = std::make_unique<QSocketNotifier>(c.fd, QSocketNotifier::Write);
-            const std::weak_ptr<Connection> weak = m_connections.value(c.serial);
-            connect(c.writable.get(), &QSocketNotifier::activated, this, [this, weak]() {
-                if (const auto c = weak.lock()) onWritable(c);
-            });
-        } else {
-            c.writable->setEnabled(true);
-        }
+        watchReads(c);
         // A peer that never reads its reply is not kept beyond the body's bound.
         setDeadline(c, m_limits.bodyTimeoutMs);
     } else if (keep) {

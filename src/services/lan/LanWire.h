@@ -5,6 +5,12 @@
 // writes the shop goes to the window's thread, which owns the vault, and
 // its reply comes back here to be sent.
 //
+// The thread runs its own epoll loop rather than Qt's event dispatcher: it
+// waits on the listener, the connections and one eventfd (the window's
+// replies, and the calls of start, stop and the end), accepts every waiting
+// connection at once, and reads, frames and answers a request in the turn it
+// arrives in. No Qt event is made for a request the wire answers itself.
+//
 // The pairing token and the host switch are looked up in the vault only
 // when its lock is free at that moment; while the window holds it (a long
 // write), the last values looked up are used, so a ping never waits on the
@@ -17,14 +23,15 @@
 
 #include <QHash>
 #include <QHostAddress>
-#include <QObject>
 
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
-class QTcpServer;
-class QTimer;
+struct sockaddr_storage;
 
 namespace solvanta {
 
@@ -63,21 +70,23 @@ struct LanWindowRequest {
     LanKeyScope scope = LanKeyScope::None;
 };
 
-class LanWire : public QObject {
-    Q_OBJECT
+class LanWire {
 public:
     // `toWindow` is called on the wire's thread for every request the window
-    // answers; it must only hand the request over (never block).
+    // answers; it must only hand the request over (never block). The wire's
+    // thread starts here and ends with the wire.
     LanWire(VaultDatabase *vault, std::function<void(LanWindowRequest)> toWindow);
-    ~LanWire() override;
+    ~LanWire();
+    LanWire(const LanWire &) = delete;
+    LanWire &operator=(const LanWire &) = delete;
 
-    // These run on the wire's thread.
-    bool listen(quint16 firstPort, const QHostAddress &address, QString *error);
+    // Called from any other thread; each returns once the wire's thread has
+    // done it.
+    bool listen(const LanServerLimits &limits, quint16 firstPort, const QHostAddress &address, QString *error);
     void stop();
-    // The window's reply to the request that came on `serial`; dropped when
-    // that connection is gone.
-    void deliver(quint64 serial, const LanReply &reply);
-    void setLimits(const LanServerLimits &limits) { m_limits = limits; }
+    // Called from any thread: the window's reply to the request that came on
+    // `serial`, sent from the wire's thread; dropped when that connection is gone.
+    void deliver(quint64 serial, LanReply reply);
 
     // Read from any thread.
     bool listening() const { return m_listening.load(); }
@@ -86,31 +95,50 @@ public:
 
 private:
     struct Connection;
-    class Listener;
-    void adopt(qintptr descriptor);
+    using Task = std::function<void()>;
+    void run();
+    void post(Task task);
+    void call(const Task &task);
+    void runPosted();
+    bool bind(quint16 firstPort, const QHostAddress &address, QString *error);
+    void closeListener();
+    void shutDown();
+    void acceptAll();
+    void adopt(int fd, const sockaddr_storage &address);
+    void watch(Connection &c, unsigned events);
     void onReadable(const std::shared_ptr<Connection> &c);
     void onWritable(const std::shared_ptr<Connection> &c);
     void feed(const std::shared_ptr<Connection> &c, QByteArray bytes);
     void closeConnection(Connection &c);
     void setDeadline(Connection &c, int ms);
-    void sweepDeadlines();
-    void watchReads(Connection &c, bool on);
+    void sweepDeadlines(qint64 now);
+    int waitMs(qint64 now) const;
+    void watchReads(Connection &c);
     bool shedForNewPeer(const QString &peer);
     void handleHead(Connection &c);
     void dispatch(Connection &c);
+    void answer(quint64 serial, const LanReply &reply);
     void sendReply(Connection &c, const LanReply &reply);
+    void sendPing(Connection &c, bool authenticated);
+    // `bytesFor(n)`: the reply's bytes, kept for n more requests (0: closing).
+    template <class Bytes> void sendWith(Connection &c, const Bytes &bytesFor);
     // The switch and token as the vault holds them, when its lock is free;
     // false when the last values looked up had to stand.
     bool lookAtVault();
 
     VaultDatabase *m_vault = nullptr;
     std::function<void(LanWindowRequest)> m_toWindow;
-    QTcpServer *m_listener = nullptr;
+    int m_epoll = -1;
+    int m_wake = -1;     // eventfd: posted tasks are waiting
+    int m_listener = -1;
+    bool m_ending = false; // the wire's thread leaves its loop
     LanServerLimits m_limits;
     QHash<quint64, std::shared_ptr<Connection>> m_connections; // by serial
-    QTimer *m_sweep = nullptr;
-    qint64 m_sweepAt = 0;
+    qint64 m_sweepAt = 0; // the earliest deadline the loop wakes for; 0: none
+    // Heads to judge again once the vault may be looked at, and when.
+    std::vector<std::pair<qint64, quint64>> m_rejudge;
     QByteArray m_readBuffer;
+    QHash<quint64, QByteArray> m_pingBytes; // by count left, key and switch
     QHash<QString, int> m_perPeer;
     QByteArray m_lastPeerAddress; // the last peer's socket address, as accepted
     QString m_lastPeer;           // and as text
@@ -121,9 +149,12 @@ private:
         bool hostOn = true;
         QString token;
     } m_look;
+    std::mutex m_postedLock;
+    std::vector<Task> m_posted;
     std::atomic<bool> m_listening{false};
     std::atomic<quint16> m_port{0};
     std::atomic<int> m_open{0};
+    std::thread m_thread;
 };
 
 } // namespace solvanta
