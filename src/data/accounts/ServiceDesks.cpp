@@ -5,6 +5,7 @@
 #include "data/tables/DataTables.h"
 #include "records/BookRules.h"
 #include "records/DocumentArchive.h"
+#include "data/desks/DeskStoredLists.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -40,10 +41,13 @@ QDate ServiceDesks::nextRunDate(const QDate &from, const QString &frequency)
 
 // ---- job cards ----
 
+// The desks read this list as this loader does (data/desks/DeskStoredLists.h).
+static_assert(storedListIs<ServiceJobCard>(kServiceJobCardsPrefix, storedListOf<ServiceJobCard>.label));
+
 std::vector<ServiceJobCard> ServiceDesks::loadServiceJobCards(const QString &tenantId)
 {
     return CollectionStore::recordsOf<ServiceJobCard>(
-        m_store.readCollectionList(kServiceJobCardsPrefix, tenantId, "job cards"));
+        m_store.readCollectionList(kServiceJobCardsPrefix, tenantId, storedListOf<ServiceJobCard>.label));
 }
 
 bool ServiceDesks::saveServiceJobCard(const QString &tenantId, ServiceJobCard &card, bool takePartsFromStock,
@@ -193,10 +197,13 @@ bool ServiceDesks::collectServiceJobCard(const QString &tenantId, const QString 
 
 // ---- recurring schedules ----
 
+// The desks read this list as this loader does (data/desks/DeskStoredLists.h).
+static_assert(storedListIs<RecurringSchedule>(kRecurringSchedulesPrefix, storedListOf<RecurringSchedule>.label));
+
 std::vector<RecurringSchedule> ServiceDesks::loadRecurringSchedules(const QString &tenantId)
 {
     return CollectionStore::recordsOf<RecurringSchedule>(
-        m_store.readCollectionList(kRecurringSchedulesPrefix, tenantId, "recurring schedules"));
+        m_store.readCollectionList(kRecurringSchedulesPrefix, tenantId, storedListOf<RecurringSchedule>.label));
 }
 
 bool ServiceDesks::saveRecurringSchedule(const QString &tenantId, RecurringSchedule &schedule, QString *error)

@@ -7,6 +7,7 @@
 #include "data/tables/DataTables.h"
 #include "records/FinanceModules.h"
 #include "records/SalesModules.h"
+#include "data/desks/DeskStoredLists.h"
 
 #include <algorithm>
 
@@ -85,10 +86,13 @@ bool Settlements::writeInvoice(WriteScope &scope, const QString &tenant, Financi
     return true;
 }
 
+// The desks read this list as this loader does (data/desks/DeskStoredLists.h).
+static_assert(storedListIs<InsuranceSplitClaim>(kInsuranceSplitClaimsPrefix, storedListOf<InsuranceSplitClaim>.label));
+
 std::vector<InsuranceSplitClaim> Settlements::loadInsuranceSplitClaims(const QString &tenantId)
 {
     return CollectionStore::recordsOf<InsuranceSplitClaim>(
-        m_store.readCollectionList(kInsuranceSplitClaimsPrefix, tenantId, "insurance split claims"));
+        m_store.readCollectionList(kInsuranceSplitClaimsPrefix, tenantId, storedListOf<InsuranceSplitClaim>.label));
 }
 
 // ---- deliveries and insurance claims ----

@@ -6,6 +6,7 @@
 #include "records/DocumentArchive.h"
 #include "records/LedgerAccounts.h"
 #include "records/ProductSale.h"
+#include "data/desks/DeskStoredLists.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -37,6 +38,9 @@ QString money(double v)
 }
 
 } // namespace
+
+// The desks read this list as this loader does (data/desks/DeskStoredLists.h).
+static_assert(storedListIs<CustomerTradeIn>(kTradeIns.prefix, kTradeIns.label));
 
 std::vector<CustomerTradeIn> CustomerTradeIns::loadCustomerTradeIns(const QString &tenantId)
 {

@@ -3,6 +3,7 @@
 #include "data/ledger/ChartOfAccounts.h"
 #include "records/BookRules.h"
 #include "records/LedgerAccounts.h"
+#include "data/desks/DeskStoredLists.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -71,6 +72,9 @@ bool EquipmentRentals::moveHiredCost(WriteScope &scope, const QString &tenant, c
                    journalLine(back ? hire : shelf, back ? hireName : shelfName, 0, r.hired_cost, entry.memo)};
     return m_moduleStore.writeModuleJournal(scope, entry, error);
 }
+
+// The desks read this list as this loader does (data/desks/DeskStoredLists.h).
+static_assert(storedListIs<EquipmentRental>(kRentals.prefix, kRentals.label));
 
 std::vector<EquipmentRental> EquipmentRentals::loadEquipmentRentals(const QString &tenantId)
 {

@@ -2,6 +2,7 @@
 
 #include "data/store/OperationErrors.h"
 #include "records/BookRules.h"
+#include "data/desks/DeskStoredLists.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -41,6 +42,9 @@ int parseSlotMinutes(const QString &time)
     if (parts.size() < 2) return 540;
     return slotPart(parts[0], 23) * 60 + slotPart(parts[1], 59);
 }
+
+// The desks read this list as this loader does (data/desks/DeskStoredLists.h).
+static_assert(storedListIs<ServiceAppointment>(kAppointments.prefix, kAppointments.label));
 
 std::vector<ServiceAppointment> ServiceAppointments::loadServiceAppointments(const QString &tenantId)
 {
