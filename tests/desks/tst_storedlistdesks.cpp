@@ -88,7 +88,8 @@ bool storeRecords(DeskFixture &f, const QString &desk, const char *prefix, int c
 {
     const QString tenant = f.vault()->currentTenantId();
     QJsonArray items;
-    for (int n = 0; n < count; ++n) items.append(recordOf(desk, n, count, tenant));
+    for (int n = 0; n < count; ++n)
+        items.append(recordOf(desk, n, count, tenant));
     WriteScope scope(*f.vault());
     if (!scope.began()) return false;
     CollectionStore &store = f.vault()->collectionStore();
@@ -102,9 +103,11 @@ QStringList storedIds(const DeskFixture &f, const QString &desk, QList<int> *vis
     const QString tenant = f.vault()->currentTenantId();
     QStringList ids;
     if (desk == QLatin1String("recurring_invoices")) {
-        for (const RecurringSchedule &s : f.vault()->loadRecurringSchedules(tenant)) ids << s.id;
+        for (const RecurringSchedule &s : f.vault()->loadRecurringSchedules(tenant))
+            ids << s.id;
     } else if (desk == QLatin1String("promotions_studio")) {
-        for (const PromoVoucherRule &r : f.vault()->loadPromoVoucherRules(tenant)) ids << r.id;
+        for (const PromoVoucherRule &r : f.vault()->loadPromoVoucherRules(tenant))
+            ids << r.id;
     } else {
         for (const AmcServiceContract &c : f.vault()->loadAmcServiceContracts(tenant)) {
             ids << c.id;
@@ -131,9 +134,10 @@ void TestStoredListDesks::everyRecordReached_data()
     QTest::addColumn<int>("count");      // records stored
     QTest::addColumn<QString>("reach");  // how the operator comes to the record
     QTest::addColumn<int>("row");        // the record, by its row in the list
-    const QList<std::pair<const char *, const char *>> desks{{"recurring_invoices", "recurring_schedules_"},
-                                                             {"promotions_studio", "promo_voucher_rules_"},
-                                                             {"amc_service_contracts", "amc_service_contracts_"}};
+    const QList<std::pair<const char *, const char *>> desks{
+        {"recurring_invoices", "recurring_schedules_"},
+        {"promotions_studio", "promo_voucher_rules_"},
+        {"amc_service_contracts", "amc_service_contracts_"}};
     for (const auto &[desk, prefix] : desks) {
         QTest::addRow("%s: a few, each read", desk) << desk << prefix << 4 << "read every row" << -1;
         QTest::addRow("%s: hundreds, each read", desk) << desk << prefix << 300 << "read every row" << -1;
@@ -207,7 +211,8 @@ void TestStoredListDesks::everyRecordReached()
         if (desk == QLatin1String("amc_service_contracts")) {
             // The visit is logged on that contract alone, and its row shows it.
             QCOMPARE(ids.size(), count);
-            for (int i = 0; i < ids.size(); ++i) QCOMPARE(visits[i], ids[i] == target ? 1 : 0);
+            for (int i = 0; i < ids.size(); ++i)
+                QCOMPARE(visits[i], ids[i] == target ? 1 : 0);
             QCOMPARE(f.rows(), count);
             QCOMPARE(f.cell(row, 3), QStringLiteral("1 / 4 completed"));
             QCOMPARE(f.cell(row - 1, 3), QStringLiteral("0 / 4 completed"));

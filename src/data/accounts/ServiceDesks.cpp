@@ -1,11 +1,11 @@
 #include "data/accounts/ServiceDesks.h"
 
+#include "data/desks/DeskStoredLists.h"
 #include "data/documents/InvoiceStock.h"
 #include "data/store/OperationErrors.h"
 #include "data/tables/DataTables.h"
 #include "records/BookRules.h"
 #include "records/DocumentArchive.h"
-#include "data/desks/DeskStoredLists.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -198,12 +198,13 @@ bool ServiceDesks::collectServiceJobCard(const QString &tenantId, const QString 
 // ---- recurring schedules ----
 
 // The desks read this list as this loader does (data/desks/DeskStoredLists.h).
-static_assert(storedListIs<RecurringSchedule>(kRecurringSchedulesPrefix, storedListOf<RecurringSchedule>.label));
+static_assert(storedListIs<RecurringSchedule>(kRecurringSchedulesPrefix,
+                                              storedListOf<RecurringSchedule>.label));
 
 std::vector<RecurringSchedule> ServiceDesks::loadRecurringSchedules(const QString &tenantId)
 {
-    return CollectionStore::recordsOf<RecurringSchedule>(
-        m_store.readCollectionList(kRecurringSchedulesPrefix, tenantId, storedListOf<RecurringSchedule>.label));
+    return CollectionStore::recordsOf<RecurringSchedule>(m_store.readCollectionList(
+        kRecurringSchedulesPrefix, tenantId, storedListOf<RecurringSchedule>.label));
 }
 
 bool ServiceDesks::saveRecurringSchedule(const QString &tenantId, RecurringSchedule &schedule, QString *error)

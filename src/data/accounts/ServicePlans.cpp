@@ -1,10 +1,10 @@
 #include "data/accounts/ServicePlans.h"
 
+#include "data/desks/DeskStoredLists.h"
 #include "data/store/OperationErrors.h"
 #include "data/tables/DataTables.h"
-#include "vault/StockMoves.h"
 #include "records/BookRules.h"
-#include "data/desks/DeskStoredLists.h"
+#include "vault/StockMoves.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

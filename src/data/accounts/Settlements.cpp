@@ -1,13 +1,13 @@
 #include "data/accounts/Settlements.h"
 
 #include "data/accounts/AcademyFees.h"
+#include "data/desks/DeskStoredLists.h"
+#include "data/staff/StaffPinHash.h"
 #include "data/store/MoneyInput.h"
 #include "data/store/OperationErrors.h"
-#include "data/staff/StaffPinHash.h"
 #include "data/tables/DataTables.h"
 #include "records/FinanceModules.h"
 #include "records/SalesModules.h"
-#include "data/desks/DeskStoredLists.h"
 
 #include <algorithm>
 
@@ -87,12 +87,13 @@ bool Settlements::writeInvoice(WriteScope &scope, const QString &tenant, Financi
 }
 
 // The desks read this list as this loader does (data/desks/DeskStoredLists.h).
-static_assert(storedListIs<InsuranceSplitClaim>(kInsuranceSplitClaimsPrefix, storedListOf<InsuranceSplitClaim>.label));
+static_assert(storedListIs<InsuranceSplitClaim>(kInsuranceSplitClaimsPrefix,
+                                                storedListOf<InsuranceSplitClaim>.label));
 
 std::vector<InsuranceSplitClaim> Settlements::loadInsuranceSplitClaims(const QString &tenantId)
 {
-    return CollectionStore::recordsOf<InsuranceSplitClaim>(
-        m_store.readCollectionList(kInsuranceSplitClaimsPrefix, tenantId, storedListOf<InsuranceSplitClaim>.label));
+    return CollectionStore::recordsOf<InsuranceSplitClaim>(m_store.readCollectionList(
+        kInsuranceSplitClaimsPrefix, tenantId, storedListOf<InsuranceSplitClaim>.label));
 }
 
 // ---- deliveries and insurance claims ----

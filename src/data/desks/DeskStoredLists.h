@@ -43,44 +43,63 @@ struct StoredListRule {
 // None for a record whose loader is not a plain read of one list.
 template <class T> inline constexpr StoredListRule storedListOf{};
 
-template <> inline constexpr StoredListRule storedListOf<AmcServiceContract>{
+template <>
+inline constexpr StoredListRule storedListOf<AmcServiceContract>{
     "amc_service_contracts_", "maintenance contracts", "loadAmcServiceContracts"};
-template <> inline constexpr StoredListRule storedListOf<CustomerTradeIn>{
-    "customer_trade_ins_", "trade-ins", "loadCustomerTradeIns"};
-template <> inline constexpr StoredListRule storedListOf<DeliveryDispatch>{
-    "delivery_dispatches_", "delivery dispatches", "loadDeliveryDispatches"};
-template <> inline constexpr StoredListRule storedListOf<EquipmentRental>{
-    "equipment_rentals_", "equipment rentals", "loadEquipmentRentals"};
-template <> inline constexpr StoredListRule storedListOf<ExternalOutworkOrder>{
+template <>
+inline constexpr StoredListRule storedListOf<CustomerTradeIn>{"customer_trade_ins_", "trade-ins",
+                                                              "loadCustomerTradeIns"};
+template <>
+inline constexpr StoredListRule storedListOf<DeliveryDispatch>{"delivery_dispatches_", "delivery dispatches",
+                                                               "loadDeliveryDispatches"};
+template <>
+inline constexpr StoredListRule storedListOf<EquipmentRental>{"equipment_rentals_", "equipment rentals",
+                                                              "loadEquipmentRentals"};
+template <>
+inline constexpr StoredListRule storedListOf<ExternalOutworkOrder>{
     "external_outwork_orders_", "outwork orders", "loadExternalOutworkOrders"};
-template <> inline constexpr StoredListRule storedListOf<InsuranceSplitClaim>{
+template <>
+inline constexpr StoredListRule storedListOf<InsuranceSplitClaim>{
     "insurance_split_claims_", "insurance split claims", "loadInsuranceSplitClaims"};
-template <> inline constexpr StoredListRule storedListOf<LandedCostShipment>{
+template <>
+inline constexpr StoredListRule storedListOf<LandedCostShipment>{
     "landed_cost_shipments_", "landed cost shipments", "loadLandedCostShipments"};
-template <> inline constexpr StoredListRule storedListOf<LayawayPlan>{
-    "layaway_plans_", "layaway plans", "loadLayawayPlans"};
-template <> inline constexpr StoredListRule storedListOf<OutgrowerProduceDelivery>{
+template <>
+inline constexpr StoredListRule storedListOf<LayawayPlan>{"layaway_plans_", "layaway plans",
+                                                          "loadLayawayPlans"};
+template <>
+inline constexpr StoredListRule storedListOf<OutgrowerProduceDelivery>{
     "outgrower_produce_deliveries_", "outgrower produce deliveries", "loadOutgrowerProduceDeliveries"};
-template <> inline constexpr StoredListRule storedListOf<ProductKitBundle>{
-    "product_kit_bundles_", "product kits", "loadProductKitBundles"};
-template <> inline constexpr StoredListRule storedListOf<ProjectContract>{
-    "project_contracts_", "project contracts", "loadProjectContracts"};
-template <> inline constexpr StoredListRule storedListOf<PromoVoucherRule>{
+template <>
+inline constexpr StoredListRule storedListOf<ProductKitBundle>{"product_kit_bundles_", "product kits",
+                                                               "loadProductKitBundles"};
+template <>
+inline constexpr StoredListRule storedListOf<ProjectContract>{"project_contracts_", "project contracts",
+                                                              "loadProjectContracts"};
+template <>
+inline constexpr StoredListRule storedListOf<PromoVoucherRule>{
     "promo_voucher_rules_", "promotions and vouchers", "loadPromoVoucherRules"};
-template <> inline constexpr StoredListRule storedListOf<RecurringSchedule>{
-    "recurring_schedules_", "recurring schedules", "loadRecurringSchedules"};
-template <> inline constexpr StoredListRule storedListOf<ReturnableContainer>{
+template <>
+inline constexpr StoredListRule storedListOf<RecurringSchedule>{"recurring_schedules_", "recurring schedules",
+                                                                "loadRecurringSchedules"};
+template <>
+inline constexpr StoredListRule storedListOf<ReturnableContainer>{
     "returnable_containers_", "returnable containers", "loadReturnableContainers"};
-template <> inline constexpr StoredListRule storedListOf<ServiceAppointment>{
+template <>
+inline constexpr StoredListRule storedListOf<ServiceAppointment>{
     "service_appointments_", "service appointments", "loadServiceAppointments"};
-template <> inline constexpr StoredListRule storedListOf<ServiceJobCard>{
-    "service_job_cards_", "job cards", "loadServiceJobCards"};
-template <> inline constexpr StoredListRule storedListOf<SupplierQcLot>{
-    "supplier_qc_lots_", "quarantine lots", "loadSupplierQcLots"};
-template <> inline constexpr StoredListRule storedListOf<SupplierRfq>{
-    "supplier_rfqs_", "supplier RFQs", "loadSupplierRfqs"};
-template <> inline constexpr StoredListRule storedListOf<UtilitySubMeter>{
-    "utility_sub_meters_", "meter readings", "loadUtilitySubMeters"};
+template <>
+inline constexpr StoredListRule storedListOf<ServiceJobCard>{"service_job_cards_", "job cards",
+                                                             "loadServiceJobCards"};
+template <>
+inline constexpr StoredListRule storedListOf<SupplierQcLot>{"supplier_qc_lots_", "quarantine lots",
+                                                            "loadSupplierQcLots"};
+template <>
+inline constexpr StoredListRule storedListOf<SupplierRfq>{"supplier_rfqs_", "supplier RFQs",
+                                                          "loadSupplierRfqs"};
+template <>
+inline constexpr StoredListRule storedListOf<UtilitySubMeter>{"utility_sub_meters_", "meter readings",
+                                                              "loadUtilitySubMeters"};
 
 // The rule of T's list when `loader` is the loader that reads it whole
 // (a desk listing T through some other loader reads its records as that

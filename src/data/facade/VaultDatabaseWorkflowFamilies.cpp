@@ -1,8 +1,8 @@
 #include "data/VaultDatabase.h"
 
 #include "data/DataDomains.h"
-#include "data/workflows/WorkflowFamilies.h"
 #include "data/desks/DeskStoredLists.h"
+#include "data/workflows/WorkflowFamilies.h"
 
 namespace solvanta {
 
@@ -26,7 +26,8 @@ std::vector<BusinessLoanFacility> VaultDatabase::loadBusinessLoanFacilities(cons
 }
 
 // The desks read this list as this loader does (data/desks/DeskStoredLists.h).
-static_assert(storedListIs<OutgrowerProduceDelivery>(industryCollection<OutgrowerProduceDelivery>.prefix, industryCollection<OutgrowerProduceDelivery>.label));
+static_assert(storedListIs<OutgrowerProduceDelivery>(industryCollection<OutgrowerProduceDelivery>.prefix,
+                                                     industryCollection<OutgrowerProduceDelivery>.label));
 
 std::vector<OutgrowerProduceDelivery> VaultDatabase::loadOutgrowerProduceDeliveries(const QString &tenantId)
 {

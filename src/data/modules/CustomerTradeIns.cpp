@@ -1,12 +1,12 @@
 #include "data/modules/CustomerTradeIns.h"
 #include "vault/StockMoves.h"
 
+#include "data/desks/DeskStoredLists.h"
 #include "records/BookRules.h"
 #include "records/CashModules.h"
 #include "records/DocumentArchive.h"
 #include "records/LedgerAccounts.h"
 #include "records/ProductSale.h"
-#include "data/desks/DeskStoredLists.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,9 +1,9 @@
 #include "data/modules/EquipmentRentals.h"
 
+#include "data/desks/DeskStoredLists.h"
 #include "data/ledger/ChartOfAccounts.h"
 #include "records/BookRules.h"
 #include "records/LedgerAccounts.h"
-#include "data/desks/DeskStoredLists.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

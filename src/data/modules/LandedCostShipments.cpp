@@ -1,6 +1,6 @@
 #include "data/modules/LandedCostShipments.h"
-#include "vault/StockMoves.h"
 #include "data/desks/DeskStoredLists.h"
+#include "vault/StockMoves.h"
 
 #include <QHash>
 

@@ -2,9 +2,9 @@
 
 #include "data/accounts/DocumentParties.h"
 
+#include "data/desks/DeskStoredLists.h"
 #include "data/tables/DataTables.h"
 #include "records/LedgerAccounts.h"
-#include "data/desks/DeskStoredLists.h"
 
 #include <algorithm>
 

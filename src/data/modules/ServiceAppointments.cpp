@@ -1,8 +1,8 @@
 #include "data/modules/ServiceAppointments.h"
 
+#include "data/desks/DeskStoredLists.h"
 #include "data/store/OperationErrors.h"
 #include "records/BookRules.h"
-#include "data/desks/DeskStoredLists.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -2,10 +2,10 @@
 #include "vault/StockMoves.h"
 #include "data/accounts/VendorLinks.h"
 
+#include "data/desks/DeskStoredLists.h"
 #include "data/sales/TillRegisters.h"
 #include "records/BookRules.h"
 #include "records/Parties.h"
-#include "data/desks/DeskStoredLists.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "data/sales/PromoVouchers.h"
 
+#include "data/desks/DeskStoredLists.h"
 #include "records/SalesModules.h"
 #include "records/ValueBounds.h"
-#include "data/desks/DeskStoredLists.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,16 +2,17 @@
 // of TillRegisters.cpp so that each file compiles only the record tables it reads.
 #include "data/sales/TillRegisters.h"
 
+#include "data/desks/DeskStoredLists.h"
 #include "records/PurchasingModules.h"
 #include "records/SalesModules.h"
 #include "records/SalesSideModules.h"
 #include "records/StockModules.h"
-#include "data/desks/DeskStoredLists.h"
 
 namespace solvanta {
 
 // The desks read this list as this loader does (data/desks/DeskStoredLists.h).
-static_assert(storedListIs<ReturnableContainer>(kReturnableContainersPrefix, storedListOf<ReturnableContainer>.label));
+static_assert(storedListIs<ReturnableContainer>(kReturnableContainersPrefix,
+                                                storedListOf<ReturnableContainer>.label));
 
 std::vector<ReturnableContainer> TillRegisters::loadReturnableContainers(const QString &tenantId)
 {
@@ -40,7 +41,8 @@ std::vector<CustomerWalletLedgerEntry> TillRegisters::loadCustomerWalletLedger(c
 }
 
 // The desks read this list as this loader does (data/desks/DeskStoredLists.h).
-static_assert(storedListIs<DeliveryDispatch>(kDeliveryDispatchesPrefix, storedListOf<DeliveryDispatch>.label));
+static_assert(storedListIs<DeliveryDispatch>(kDeliveryDispatchesPrefix,
+                                             storedListOf<DeliveryDispatch>.label));
 
 std::vector<DeliveryDispatch> TillRegisters::loadDeliveryDispatches(const QString &tenantId)
 {

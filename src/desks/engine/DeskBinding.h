@@ -206,7 +206,8 @@ private:
         if (!list) return false;
         const QJsonArray items = deskStoredList(vault, scope.tenantId, list->prefix, list->label);
         rows.stored.reserve(items.size());
-        for (const QJsonValue &item : items) rows.stored.append(item.toObject());
+        for (const QJsonValue &item : items)
+            rows.stored.append(item.toObject());
         if (oldestFirst()) std::reverse(rows.stored.begin(), rows.stored.end());
         rows.storedWhole = true;
         rows.records.resize(size_t(rows.stored.size()));
