@@ -1569,6 +1569,14 @@ def binding_code(d):
         out[2:2] = [f"    const char *storedPrefix() const override {{ return industryCollection<{rec}>.prefix; }}",
                     f"    const char *storedLabel() const override {{ return industryCollection<{rec}>.label; }}",
                     "    std::span<const FlatField> shownFields() const override"] + fields
+    else:
+        # A loader of the data layer that reads one stored list whole (its
+        # rule in DeskStoredLists.h): the stored objects are kept at load and
+        # each record typed as its row is made. Any other loader: its records.
+        extra = [f"    const StoredListRule *storedList() const override {{ return storedListReadBy<{rec}>(\"{d['loader']}\"); }}"]
+        if d.get("oldestfirst"):
+            extra.append("    bool oldestFirst() const override { return true; }")
+        out[2:2] = extra
     if any("s.catalogue" in line for line in out):
         # A figure reads the catalogue copy: the engine takes it once per load.
         out.insert(2, "    bool readsCatalogue() const override { return true; }")

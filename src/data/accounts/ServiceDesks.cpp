@@ -1,5 +1,6 @@
 #include "data/accounts/ServiceDesks.h"
 
+#include "data/desks/DeskStoredLists.h"
 #include "data/documents/InvoiceStock.h"
 #include "data/store/OperationErrors.h"
 #include "data/tables/DataTables.h"
@@ -40,10 +41,13 @@ QDate ServiceDesks::nextRunDate(const QDate &from, const QString &frequency)
 
 // ---- job cards ----
 
+// The desks read this list as this loader does (data/desks/DeskStoredLists.h).
+static_assert(storedListIs<ServiceJobCard>(kServiceJobCardsPrefix, storedListOf<ServiceJobCard>.label));
+
 std::vector<ServiceJobCard> ServiceDesks::loadServiceJobCards(const QString &tenantId)
 {
     return CollectionStore::recordsOf<ServiceJobCard>(
-        m_store.readCollectionList(kServiceJobCardsPrefix, tenantId, "job cards"));
+        m_store.readCollectionList(kServiceJobCardsPrefix, tenantId, storedListOf<ServiceJobCard>.label));
 }
 
 bool ServiceDesks::saveServiceJobCard(const QString &tenantId, ServiceJobCard &card, bool takePartsFromStock,
@@ -193,10 +197,14 @@ bool ServiceDesks::collectServiceJobCard(const QString &tenantId, const QString 
 
 // ---- recurring schedules ----
 
+// The desks read this list as this loader does (data/desks/DeskStoredLists.h).
+static_assert(storedListIs<RecurringSchedule>(kRecurringSchedulesPrefix,
+                                              storedListOf<RecurringSchedule>.label));
+
 std::vector<RecurringSchedule> ServiceDesks::loadRecurringSchedules(const QString &tenantId)
 {
-    return CollectionStore::recordsOf<RecurringSchedule>(
-        m_store.readCollectionList(kRecurringSchedulesPrefix, tenantId, "recurring schedules"));
+    return CollectionStore::recordsOf<RecurringSchedule>(m_store.readCollectionList(
+        kRecurringSchedulesPrefix, tenantId, storedListOf<RecurringSchedule>.label));
 }
 
 bool ServiceDesks::saveRecurringSchedule(const QString &tenantId, RecurringSchedule &schedule, QString *error)

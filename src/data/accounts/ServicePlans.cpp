@@ -1,9 +1,10 @@
 #include "data/accounts/ServicePlans.h"
 
+#include "data/desks/DeskStoredLists.h"
 #include "data/store/OperationErrors.h"
 #include "data/tables/DataTables.h"
-#include "vault/StockMoves.h"
 #include "records/BookRules.h"
+#include "vault/StockMoves.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -48,10 +49,13 @@ QString overpaymentRefusal(const QString &currency, double balance)
 
 } // namespace
 
+// The desks read this list as this loader does (data/desks/DeskStoredLists.h).
+static_assert(storedListIs<LayawayPlan>(kLayawayPlansPrefix, storedListOf<LayawayPlan>.label));
+
 std::vector<LayawayPlan> ServicePlans::loadLayawayPlans(const QString &tenantId)
 {
     return CollectionStore::recordsOf<LayawayPlan>(
-        m_store.readCollectionList(kLayawayPlansPrefix, tenantId, "layaway plans"));
+        m_store.readCollectionList(kLayawayPlansPrefix, tenantId, storedListOf<LayawayPlan>.label));
 }
 
 bool ServicePlans::movePlanGoods(WriteScope &scope, const QString &tenantId,

@@ -1,9 +1,10 @@
 #include "data/accounts/Settlements.h"
 
 #include "data/accounts/AcademyFees.h"
+#include "data/desks/DeskStoredLists.h"
+#include "data/staff/StaffPinHash.h"
 #include "data/store/MoneyInput.h"
 #include "data/store/OperationErrors.h"
-#include "data/staff/StaffPinHash.h"
 #include "data/tables/DataTables.h"
 #include "records/FinanceModules.h"
 #include "records/SalesModules.h"
@@ -85,10 +86,14 @@ bool Settlements::writeInvoice(WriteScope &scope, const QString &tenant, Financi
     return true;
 }
 
+// The desks read this list as this loader does (data/desks/DeskStoredLists.h).
+static_assert(storedListIs<InsuranceSplitClaim>(kInsuranceSplitClaimsPrefix,
+                                                storedListOf<InsuranceSplitClaim>.label));
+
 std::vector<InsuranceSplitClaim> Settlements::loadInsuranceSplitClaims(const QString &tenantId)
 {
-    return CollectionStore::recordsOf<InsuranceSplitClaim>(
-        m_store.readCollectionList(kInsuranceSplitClaimsPrefix, tenantId, "insurance split claims"));
+    return CollectionStore::recordsOf<InsuranceSplitClaim>(m_store.readCollectionList(
+        kInsuranceSplitClaimsPrefix, tenantId, storedListOf<InsuranceSplitClaim>.label));
 }
 
 // ---- deliveries and insurance claims ----

@@ -1,6 +1,7 @@
 #include "data/VaultDatabase.h"
 
 #include "data/DataDomains.h"
+#include "data/desks/DeskStoredLists.h"
 #include "data/workflows/WorkflowFamilies.h"
 
 namespace solvanta {
@@ -23,6 +24,10 @@ std::vector<BusinessLoanFacility> VaultDatabase::loadBusinessLoanFacilities(cons
 {
     return loadWorkflowFamily<BusinessLoanFacility>(m_domains->collections, tenantId);
 }
+
+// The desks read this list as this loader does (data/desks/DeskStoredLists.h).
+static_assert(storedListIs<OutgrowerProduceDelivery>(industryCollection<OutgrowerProduceDelivery>.prefix,
+                                                     industryCollection<OutgrowerProduceDelivery>.label));
 
 std::vector<OutgrowerProduceDelivery> VaultDatabase::loadOutgrowerProduceDeliveries(const QString &tenantId)
 {

@@ -1,6 +1,7 @@
 #include "data/modules/CustomerTradeIns.h"
 #include "vault/StockMoves.h"
 
+#include "data/desks/DeskStoredLists.h"
 #include "records/BookRules.h"
 #include "records/CashModules.h"
 #include "records/DocumentArchive.h"
@@ -37,6 +38,9 @@ QString money(double v)
 }
 
 } // namespace
+
+// The desks read this list as this loader does (data/desks/DeskStoredLists.h).
+static_assert(storedListIs<CustomerTradeIn>(kTradeIns.prefix, kTradeIns.label));
 
 std::vector<CustomerTradeIn> CustomerTradeIns::loadCustomerTradeIns(const QString &tenantId)
 {

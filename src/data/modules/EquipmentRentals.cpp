@@ -1,5 +1,6 @@
 #include "data/modules/EquipmentRentals.h"
 
+#include "data/desks/DeskStoredLists.h"
 #include "data/ledger/ChartOfAccounts.h"
 #include "records/BookRules.h"
 #include "records/LedgerAccounts.h"
@@ -71,6 +72,9 @@ bool EquipmentRentals::moveHiredCost(WriteScope &scope, const QString &tenant, c
                    journalLine(back ? hire : shelf, back ? hireName : shelfName, 0, r.hired_cost, entry.memo)};
     return m_moduleStore.writeModuleJournal(scope, entry, error);
 }
+
+// The desks read this list as this loader does (data/desks/DeskStoredLists.h).
+static_assert(storedListIs<EquipmentRental>(kRentals.prefix, kRentals.label));
 
 std::vector<EquipmentRental> EquipmentRentals::loadEquipmentRentals(const QString &tenantId)
 {

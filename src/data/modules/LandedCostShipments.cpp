@@ -1,4 +1,5 @@
 #include "data/modules/LandedCostShipments.h"
+#include "data/desks/DeskStoredLists.h"
 #include "vault/StockMoves.h"
 
 #include <QHash>
@@ -30,6 +31,9 @@ double lineWeight(const LandedCostLine &l)
 }
 
 } // namespace
+
+// The desks read this list as this loader does (data/desks/DeskStoredLists.h).
+static_assert(storedListIs<LandedCostShipment>(kShipments.prefix, kShipments.label));
 
 std::vector<LandedCostShipment> LandedCostShipments::loadLandedCostShipments(const QString &tenantId)
 {

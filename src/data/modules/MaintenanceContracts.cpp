@@ -1,4 +1,5 @@
 #include "data/modules/MaintenanceContracts.h"
+#include "data/desks/DeskStoredLists.h"
 
 #include <algorithm>
 
@@ -25,6 +26,9 @@ int amcVisitIntervalDays(int visitsPerYear)
 {
     return std::max(30, 365 / std::max(1, visitsPerYear));
 }
+
+// The desks read this list as this loader does (data/desks/DeskStoredLists.h).
+static_assert(storedListIs<AmcServiceContract>(kContracts.prefix, kContracts.label));
 
 std::vector<AmcServiceContract> MaintenanceContracts::loadAmcServiceContracts(const QString &tenantId)
 {

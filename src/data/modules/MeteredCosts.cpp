@@ -2,6 +2,7 @@
 
 #include "data/accounts/DocumentParties.h"
 
+#include "data/desks/DeskStoredLists.h"
 #include "data/tables/DataTables.h"
 #include "records/LedgerAccounts.h"
 
@@ -114,10 +115,13 @@ bool MeteredCosts::recordFleetVehicleLog(const QString &tenantId, FleetVehicleLo
     return true;
 }
 
+// The desks read this list as this loader does (data/desks/DeskStoredLists.h).
+static_assert(storedListIs<UtilitySubMeter>(kUtilitySubMetersPrefix, storedListOf<UtilitySubMeter>.label));
+
 std::vector<UtilitySubMeter> MeteredCosts::loadUtilitySubMeters(const QString &tenantId)
 {
     return CollectionStore::recordsOf<UtilitySubMeter>(
-        m_store.readCollectionList(kUtilitySubMetersPrefix, tenantId, "meter readings"));
+        m_store.readCollectionList(kUtilitySubMetersPrefix, tenantId, storedListOf<UtilitySubMeter>.label));
 }
 
 bool MeteredCosts::billUtilitySubMeterReading(const QString &tenantId, UtilitySubMeter &reading,

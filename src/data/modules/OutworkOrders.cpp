@@ -1,4 +1,5 @@
 #include "data/modules/OutworkOrders.h"
+#include "data/desks/DeskStoredLists.h"
 
 #include <algorithm>
 
@@ -19,6 +20,9 @@ constexpr CollectionRules<ExternalOutworkOrder> kOrders{.prefix = kExternalOutwo
                                                         .createdAt = &ExternalOutworkOrder::created_at};
 
 } // namespace
+
+// The desks read this list as this loader does (data/desks/DeskStoredLists.h).
+static_assert(storedListIs<ExternalOutworkOrder>(kOrders.prefix, kOrders.label));
 
 std::vector<ExternalOutworkOrder> OutworkOrders::loadExternalOutworkOrders(const QString &tenantId)
 {

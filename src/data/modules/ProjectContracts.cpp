@@ -1,4 +1,5 @@
 #include "data/modules/ProjectContracts.h"
+#include "data/desks/DeskStoredLists.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -28,6 +29,9 @@ bool fullyBilled(const ProjectContract &c)
 }
 
 } // namespace
+
+// The desks read this list as this loader does (data/desks/DeskStoredLists.h).
+static_assert(storedListIs<ProjectContract>(kContracts.prefix, kContracts.label));
 
 std::vector<ProjectContract> ProjectContracts::loadProjectContracts(const QString &tenantId)
 {

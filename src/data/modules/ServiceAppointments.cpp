@@ -1,5 +1,6 @@
 #include "data/modules/ServiceAppointments.h"
 
+#include "data/desks/DeskStoredLists.h"
 #include "data/store/OperationErrors.h"
 #include "records/BookRules.h"
 
@@ -41,6 +42,9 @@ int parseSlotMinutes(const QString &time)
     if (parts.size() < 2) return 540;
     return slotPart(parts[0], 23) * 60 + slotPart(parts[1], 59);
 }
+
+// The desks read this list as this loader does (data/desks/DeskStoredLists.h).
+static_assert(storedListIs<ServiceAppointment>(kAppointments.prefix, kAppointments.label));
 
 std::vector<ServiceAppointment> ServiceAppointments::loadServiceAppointments(const QString &tenantId)
 {

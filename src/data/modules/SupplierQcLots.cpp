@@ -2,6 +2,7 @@
 #include "vault/StockMoves.h"
 #include "data/accounts/VendorLinks.h"
 
+#include "data/desks/DeskStoredLists.h"
 #include "data/sales/TillRegisters.h"
 #include "records/BookRules.h"
 #include "records/Parties.h"
@@ -38,6 +39,9 @@ constexpr CollectionRules<SupplierPurchaseReturn> kReturns{.prefix = kSupplierPu
                                                            .createOnly = true};
 
 } // namespace
+
+// The desks read this list as this loader does (data/desks/DeskStoredLists.h).
+static_assert(storedListIs<SupplierQcLot>(kLots.prefix, kLots.label));
 
 std::vector<SupplierQcLot> SupplierQcLots::loadSupplierQcLots(const QString &tenantId)
 {

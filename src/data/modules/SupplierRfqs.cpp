@@ -1,4 +1,5 @@
 #include "data/modules/SupplierRfqs.h"
+#include "data/desks/DeskStoredLists.h"
 
 #include <algorithm>
 
@@ -19,6 +20,9 @@ constexpr CollectionRules<SupplierRfq> kRfqs{.prefix = kSupplierRfqsPrefix,
                                              .createdAt = &SupplierRfq::created_at};
 
 } // namespace
+
+// The desks read this list as this loader does (data/desks/DeskStoredLists.h).
+static_assert(storedListIs<SupplierRfq>(kRfqs.prefix, kRfqs.label));
 
 std::vector<SupplierRfq> SupplierRfqs::loadSupplierRfqs(const QString &tenantId)
 {

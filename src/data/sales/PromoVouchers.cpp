@@ -1,5 +1,6 @@
 #include "data/sales/PromoVouchers.h"
 
+#include "data/desks/DeskStoredLists.h"
 #include "records/SalesModules.h"
 #include "records/ValueBounds.h"
 
@@ -50,6 +51,9 @@ bool PromoVouchers::isLiveRule(const PromoVoucherRule &rule) const
     // Still live on its expiry date; a date that does not parse never expires.
     return !expiry.isValid() || expiry >= m_core.today();
 }
+
+// The desks read this list as this loader does (data/desks/DeskStoredLists.h).
+static_assert(storedListIs<PromoVoucherRule>(kPromoVoucherRulesPrefix, kLabel));
 
 std::vector<PromoVoucherRule> PromoVouchers::loadPromoVoucherRules(const QString &tenantId)
 {

@@ -2,6 +2,7 @@
 // of TillRegisters.cpp so that each file compiles only the record tables it reads.
 #include "data/sales/TillRegisters.h"
 
+#include "data/desks/DeskStoredLists.h"
 #include "records/PurchasingModules.h"
 #include "records/SalesModules.h"
 #include "records/SalesSideModules.h"
@@ -9,10 +10,14 @@
 
 namespace solvanta {
 
+// The desks read this list as this loader does (data/desks/DeskStoredLists.h).
+static_assert(storedListIs<ReturnableContainer>(kReturnableContainersPrefix,
+                                                storedListOf<ReturnableContainer>.label));
+
 std::vector<ReturnableContainer> TillRegisters::loadReturnableContainers(const QString &tenantId)
 {
     return m_store.loadCollection<ReturnableContainer>(kReturnableContainersPrefix, tenantId,
-                                                       "returnable containers");
+                                                       storedListOf<ReturnableContainer>.label);
 }
 
 std::vector<CustomerCreditNote> TillRegisters::loadCustomerCreditNotes(const QString &tenantId)
@@ -35,15 +40,23 @@ std::vector<CustomerWalletLedgerEntry> TillRegisters::loadCustomerWalletLedger(c
     return mine;
 }
 
+// The desks read this list as this loader does (data/desks/DeskStoredLists.h).
+static_assert(storedListIs<DeliveryDispatch>(kDeliveryDispatchesPrefix,
+                                             storedListOf<DeliveryDispatch>.label));
+
 std::vector<DeliveryDispatch> TillRegisters::loadDeliveryDispatches(const QString &tenantId)
 {
     return m_store.loadCollection<DeliveryDispatch>(kDeliveryDispatchesPrefix, tenantId,
-                                                    "delivery dispatches");
+                                                    storedListOf<DeliveryDispatch>.label);
 }
+
+// The desks read this list as this loader does (data/desks/DeskStoredLists.h).
+static_assert(storedListIs<ProductKitBundle>(kProductKitBundlesPrefix, storedListOf<ProductKitBundle>.label));
 
 std::vector<ProductKitBundle> TillRegisters::loadProductKitBundles(const QString &tenantId)
 {
-    return m_store.loadCollection<ProductKitBundle>(kProductKitBundlesPrefix, tenantId, "product kits");
+    return m_store.loadCollection<ProductKitBundle>(kProductKitBundlesPrefix, tenantId,
+                                                    storedListOf<ProductKitBundle>.label);
 }
 
 std::vector<ProductKitBundle> TillRegisters::loadProductKitBundles(WriteScope &scope, const QString &tenantId)

@@ -3,6 +3,7 @@
 // works on the record as it was drawn.
 #pragma once
 
+#include "data/desks/DeskStoredLists.h"
 #include "desks/engine/DeskSpec.h"
 #include "records/RecordFields.h"
 
@@ -11,6 +12,7 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <initializer_list>
 #include <span>
 #include <type_traits>
@@ -89,6 +91,9 @@ template <class Record> struct DeskRowsOf final : DeskRows {
     // shows (the records then hold those alone): a row's question, action or
     // drop-down reads its record whole from here.
     QList<QJsonObject> stored;
+    // The stored objects are a data-layer loader's list: each row's record
+    // is read whole from its object, as that loader reads it.
+    bool storedWhole = false;
 };
 
 template <class Record> class DeskBindingOf : public DeskBinding {
@@ -97,7 +102,8 @@ public:
     {
         const DeskScope scope = scopeFor(given);
         auto rows = std::make_unique<DeskRowsOf<Record>>();
-        if (!readShown(vault, scope, *rows)) rows->records = records(vault, scope);
+        if (!readShown(vault, scope, *rows) && !readStoredList(vault, scope, *rows))
+            rows->records = records(vault, scope);
         rows->columns = columnCount();
         rows->count = int(rows->records.size());
         rows->mostLines = templateLines();
@@ -142,6 +148,12 @@ protected:
     virtual const char *storedPrefix() const { return nullptr; }
     virtual const char *storedLabel() const { return ""; }
     virtual std::span<const FlatField> shownFields() const { return {}; }
+    // A desk whose loader reads one stored list whole and types every record
+    // (DeskStoredLists.h): the list's rule, and whether the desk shows it
+    // oldest first. The stored objects alone are kept at load; null: the
+    // loader's records are taken as it gives them.
+    virtual const StoredListRule *storedList() const { return nullptr; }
+    virtual bool oldestFirst() const { return false; }
     virtual int columnCount() const = 0;
     // The lines a row's cells hold as the templates write them (their line
     // breaks), and the column of the row's drop-down (-1: none): known
@@ -185,10 +197,31 @@ private:
             return false;
         }
     }
+    // The stored objects of a data-layer loader's list, every element in
+    // order as that loader reads them (one that is not an object reads as a
+    // record of defaults); each row's record is typed when the row is made.
+    bool readStoredList(VaultDatabase &vault, const DeskScope &scope, DeskRowsOf<Record> &rows) const
+    {
+        const StoredListRule *list = storedList();
+        if (!list) return false;
+        const QJsonArray items = deskStoredList(vault, scope.tenantId, list->prefix, list->label);
+        rows.stored.reserve(items.size());
+        for (const QJsonValue &item : items)
+            rows.stored.append(item.toObject());
+        if (oldestFirst()) std::reverse(rows.stored.begin(), rows.stored.end());
+        rows.storedWhole = true;
+        rows.records.resize(size_t(rows.stored.size()));
+        return true;
+    }
     // A row's record, where the list keeps the stored objects: read with
-    // its shown fields as the row is made (each row is made once).
+    // its shown fields (or whole, for a loader's list) as the row is made
+    // (each row is made once).
     void readShownAt(const DeskRowsOf<Record> &rows, int row, Record &record) const
     {
+        if (rows.storedWhole) {
+            record = readRecord<Record>(rows.stored[qsizetype(row)]);
+            return;
+        }
         if constexpr (isFlatRecord<Record>) {
             if (rows.stored.isEmpty()) return;
             const std::span<const FlatField> shown = shownFields();
@@ -201,6 +234,7 @@ private:
     static Record wholeAt(const DeskRows &rows, int row)
     {
         const auto &of = static_cast<const DeskRowsOf<Record> &>(rows);
+        if (of.storedWhole) return readRecord<Record>(of.stored[qsizetype(row)]);
         if constexpr (isFlatRecord<Record>) {
             if (!of.stored.isEmpty()) {
                 Record whole{};
