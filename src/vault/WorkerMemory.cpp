@@ -26,8 +26,16 @@ std::atomic<int> &passesLeft(MemoryWorker kind)
 
 struct Listener {
     QPointer<QObject> context;
+    // The vault listened to: a vault made later at the same address (a
+    // reopen, the next window) does not inherit a closed one's listeners.
+    QPointer<QObject> vault;
     std::function<void(const QString &)> hear;
 };
+
+bool stale(const Listener &l)
+{
+    return l.context.isNull() || l.vault.isNull();
+}
 
 std::mutex g_listenersLock;
 QHash<const VaultCore *, QList<Listener>> &listeners()
@@ -48,7 +56,7 @@ void tellOutOfMemory(VaultCore &core, const QString &text)
             {
                 std::lock_guard lock(g_listenersLock);
                 QList<Listener> &held = listeners()[core];
-                held.removeIf([](const Listener &l) { return l.context.isNull(); });
+                held.removeIf(stale);
                 now = held;
             }
             for (const Listener &l : std::as_const(now))
@@ -61,7 +69,9 @@ void listenForOutOfMemory(VaultCore &core, QObject *context,
                           std::function<void(const QString &text)> listener)
 {
     std::lock_guard lock(g_listenersLock);
-    listeners()[&core].append(Listener{QPointer<QObject>(context), std::move(listener)});
+    QList<Listener> &held = listeners()[&core];
+    held.removeIf(stale);
+    held.append(Listener{QPointer<QObject>(context), QPointer<QObject>(&core), std::move(listener)});
 }
 
 void memoryWorkerTakes(MemoryWorker kind)

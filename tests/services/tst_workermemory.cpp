@@ -13,6 +13,7 @@
 #include "services/backup/BackupReading.h"
 #include "services/backup/VaultBackup.h"
 #include "vault/TillHold.h"
+#include "vault/VaultCore.h"
 #include "vault/WorkerMemory.h"
 
 #include <QJsonArray>
@@ -21,6 +22,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 using namespace solvanta;
 using namespace solvanta::test;
@@ -266,6 +268,27 @@ private slots:
         QCOMPARE(storedProducts(*vault()), 3001);
         QCOMPARE(int(vault()->catalogueSnapshot(kTenant)->rows.size()), 3001);
         QCOMPARE(vault()->readSecureValue(kCursorKey), kCursor);
+    }
+
+    // The window of a vault closed and made again in the same place (a
+    // restore's reopen, the next window) hears a worker's message once, and
+    // the closed vault's window hears nothing of the new vault.
+    void aVaultMadeWhereOneClosedHearsOnlyItsOwn()
+    {
+        std::optional<VaultCore> core;
+        core.emplace();
+        const VaultCore *before = &*core;
+        QObject earlierWindow, laterWindow;
+        QStringList heardEarlier, heardLater;
+        listenForOutOfMemory(*core, &earlierWindow, [&](const QString &t) { heardEarlier << t; });
+        core.reset();
+        core.emplace();
+        QCOMPARE(&*core, before);
+        listenForOutOfMemory(*core, &laterWindow, [&](const QString &t) { heardLater << t; });
+        tellOutOfMemory(*core, kPullOutOfMemory);
+        QTRY_COMPARE(heardLater, QStringList{kPullOutOfMemory});
+        QCoreApplication::processEvents();
+        QCOMPARE(heardEarlier, QStringList{});
     }
 
     // A restore runs out part way through the backup's rows: the vault is
