@@ -201,6 +201,7 @@ private slots:
                                                          .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
             }
             applyTheme(qobject_cast<QApplication *>(qApp), false);
+            settleOwnRestyle();
         });
         ticker.start();
         // The rows found are asked about first, in a dialog of the window.

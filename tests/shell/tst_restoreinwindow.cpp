@@ -198,6 +198,7 @@ private slots:
                                                              .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
                 }
                 applyTheme(qobject_cast<QApplication *>(qApp), false);
+                settleOwnRestyle();
             }
         });
         ticker.start();

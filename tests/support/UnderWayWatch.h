@@ -4,6 +4,8 @@
 // push button showing a text, found as a person reads it.
 #pragma once
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QPushButton>
 #include <QStringList>
 #include <QString>
@@ -22,6 +24,15 @@
 #include <vector>
 
 namespace solvanta::test {
+
+// Lays out and draws now what a theme switch of the test's own (its
+// screenshots in both themes) left for the window's next turns, so that the
+// stretches a test times after it are the window's work, not the shots'.
+inline void settleOwnRestyle()
+{
+    for (const QEvent::Type type : {QEvent::PolishRequest, QEvent::LayoutRequest, QEvent::UpdateRequest})
+        QCoreApplication::sendPostedEvents(nullptr, type);
+}
 
 class UnderWayWatch {
 public:
