@@ -100,6 +100,7 @@ private slots:
     void readAheadIsTakenWhileNoProductChanged_data();
     void readAheadIsTakenWhileNoProductChanged();
     void readAheadIsNotTakenAcrossAReopen();
+    void aLargeListReadAheadKeepsTheTablesOrder_data();
     void aLargeListReadAheadKeepsTheTablesOrder();
     void search_data();
     void search();
@@ -382,33 +383,57 @@ void TestCatalogueReads::readAheadIsNotTakenAcrossAReopen()
 // A list large enough to be read ahead in two halves at once is taken as one
 // reading would give it: in name order, products of one name (many of them
 // where the halves meet) in the order they were added, each found by id, by
-// its search text and by barcode.
+// its search text and by barcode. A list whose sort outgrows SQLite's memory
+// for it (long rows) is sorted through a file in runs that are then merged:
+// products of one name keep their order across the runs too.
+void TestCatalogueReads::aLargeListReadAheadKeepsTheTablesOrder_data()
+{
+    QTest::addColumn<int>("products");
+    QTest::addColumn<int>("batchLength"); // of each product's batch number
+    QTest::newRow("2,400 products") << 2400 << 0;
+    QTest::newRow("40,000 long rows, sorted in runs") << 40000 << 400;
+}
+
 void TestCatalogueReads::aLargeListReadAheadKeepsTheTablesOrder()
 {
+    QFETCH(int, products);
+    QFETCH(int, batchLength);
     // Names out of order; a block of one name across the middle, pairs of one name elsewhere.
     struct Added {
         QString id, name;
     };
     std::vector<Added> added;
     QStringList values;
-    for (int i = 0; i < 2400; ++i) {
-        const int key = (i * 7919) % 2400;
-        const QString name = key >= 1100 && key < 1400 ? QStringLiteral("Maize Meal 2kg")
-                                                       : QStringLiteral("Item %1").arg(key / 2, 4, 10, QLatin1Char('0'));
-        const QString id = QStringLiteral("p%1").arg(i, 4, 10, QLatin1Char('0'));
-        added.push_back({id, name});
-        values << QStringLiteral("('%1', '%2', '%3', 'SKU-%1', '7%4', '2026-01-01T00:00:00.000Z')")
-                      .arg(id, kTenant, name)
-                      .arg(i, 12, 10, QLatin1Char('0'));
-    }
-    {
+    const auto insert = [this, &values]() {
         SqliteProbe probe(v().databasePath());
         QString error;
-        QVERIFY2(probe.exec(QStringLiteral("INSERT INTO inventory_items (id, tenant_id, name, sku, barcode, updated_at) "
-                                           "VALUES ") +
-                                values.join(u',') + u';',
-                            &error),
-                 qPrintable(error));
+        const bool ok = probe.exec(QStringLiteral("INSERT INTO inventory_items (id, tenant_id, name, sku, barcode, "
+                                                  "batch_number, updated_at) VALUES ") +
+                                       values.join(u',') + u';',
+                                   &error);
+        values.clear();
+        return ok ? QString() : error;
+    };
+    for (int i = 0; i < products; ++i) {
+        const int key = int((qint64(i) * 7919) % products);
+        const QString name = key >= products * 11 / 24 && key < products * 14 / 24
+                                 ? QStringLiteral("Maize Meal 2kg")
+                                 : QStringLiteral("Item %1").arg(key / 2, 5, 10, QLatin1Char('0'));
+        const QString id = QStringLiteral("p%1").arg(i, 5, 10, QLatin1Char('0'));
+        added.push_back({id, name});
+        const QString batch = batchLength ? QString(batchLength, QLatin1Char('B')) + QString::number(i) : QString();
+        values << QStringLiteral("('%1', '%2', '%3', 'SKU-%1', '7%4', '%5', '2026-01-01T00:00:00.000Z')")
+                      .arg(id, kTenant, name)
+                      .arg(i, 12, 10, QLatin1Char('0'))
+                      .arg(batch);
+        if (values.size() == 2000) {
+            const QString error = insert();
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+        }
+    }
+    if (!values.isEmpty()) {
+        const QString error = insert();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
     // What the table gives: name order (UTF-8 bytes), one name in the order added; the three of init() too.
     for (const auto &[id, name] : {std::pair{"bread", "Brown Bread"}, std::pair{"shirt", "Cotton Shirt"},
@@ -431,10 +456,12 @@ void TestCatalogueReads::aLargeListReadAheadKeepsTheTablesOrder()
     QCOMPARE(ids, expected);
     QCOMPARE(snap->searchText.size(), snap->rows.size());
     QCOMPARE(std::size_t(snap->byId.size()), snap->rows.size());
-    for (const QString &id : {QStringLiteral("p0000"), QStringLiteral("p1234"), QStringLiteral("p2399"),
-                              QStringLiteral("soda")}) {
+    for (const QString &id : {QStringLiteral("p00000"), QStringLiteral("p01234"),
+                              QStringLiteral("p%1").arg(products - 1, 5, 10, QLatin1Char('0')), QStringLiteral("soda")}) {
         const CatalogueItem *row = rowOf(*snap, id);
         QVERIFY2(row, qPrintable(id));
+        if (id.startsWith(u'p') && batchLength)
+            QCOMPARE(row->batch_number, QString(batchLength, QLatin1Char('B')) + QString::number(id.mid(1).toInt()));
         QCOMPARE(snap->searchText[snap->byId.value(id)], (row->name + u'\n' + row->sku + u'\n' + row->barcode).toLower());
         if (!row->barcode.isEmpty()) QCOMPARE(snap->rows[snap->byBarcode.value(row->barcode).row].id, id);
     }

@@ -67,6 +67,9 @@ template <class Product> QString searchTextOf(const Product &item)
 void indexBarcodes(CatalogueSnapshot &snap)
 {
     snap.byBarcode.clear();
+    // Sized for a barcode a product, once (a product without one leaves
+    // room for a variant's).
+    snap.byBarcode.reserve(qsizetype(snap.rows.size()));
     for (std::size_t i = 0; i < snap.rows.size(); ++i) {
         const QString barcode = snap.rows[i].barcode.trimmed();
         if (!barcode.isEmpty() && !snap.byBarcode.contains(barcode))
@@ -1586,6 +1589,9 @@ QStringList InventoryTable::scanIdsByIdOrName(const QString &tenantId, const QSt
 void InventoryTable::indexSnapshot(CatalogueSnapshot &snap)
 {
     snap.byId.clear();
+    // Sized once: a table grown as it fills holds its old buckets beside
+    // the new ones at each doubling.
+    snap.byId.reserve(qsizetype(snap.rows.size()));
     snap.searchText.clear();
     snap.searchText.reserve(snap.rows.size());
     for (std::size_t i = 0; i < snap.rows.size(); ++i) {
@@ -1622,40 +1628,111 @@ constexpr char kCatalogueOutOfMemory[] =
     "Reading the catalogue again needs more memory than this computer has free; every product is stored, "
     "but the till and the stock list do not show them all.";
 
+// The catalogue read ahead on a reader of its own, kept out of the
+// process's memory as far as SQLite allows:
+// - The list comes sorted by name, and SQLite sorts it in a temporary store.
+//   Held in memory, as the readers hold theirs, that store is every product
+//   row (all its columns) in the heap beside the copy being built from them
+//   until the reading ends; here it goes to a temporary file SQLite deletes
+//   as it closes, so only a page cache's worth stays in the heap. The
+//   products have no sealed column, so the file holds nothing the vault
+//   does not hold in the clear. Readers make no temporary tables, so
+//   changing the store drops none.
+// - The file is read, not mapped: the rows are scattered through the file,
+//   and each page touched through a map takes its neighbours with it, so a
+//   million products' reading held nearly the whole file (1.2 GB of 1.5)
+//   resident beside the copy. Read, the pages stay in the system's cache.
+class CatalogueReaderSettings {
+public:
+    explicit CatalogueReaderSettings(sqlite3 *db) : m_db(db)
+    {
+        if (m_db) sqlite3_exec(m_db, "PRAGMA temp_store = FILE; PRAGMA mmap_size = 0;", nullptr, nullptr, nullptr);
+    }
+    ~CatalogueReaderSettings()
+    {
+        // As ReadConnection sets them, for whatever the reader reads next.
+        if (m_db)
+            sqlite3_exec(m_db, "PRAGMA temp_store = MEMORY; PRAGMA mmap_size = 4294967296;", nullptr, nullptr,
+                         nullptr);
+    }
+    CatalogueReaderSettings(const CatalogueReaderSettings &) = delete;
+    CatalogueReaderSettings &operator=(const CatalogueReaderSettings &) = delete;
+
+private:
+    sqlite3 *m_db;
+};
+
 // From this many products the reading ahead reads two halves at once.
 constexpr qint64 kHalvesFrom = 2000;
 
-// The rows of one half of the list, in name order, with their search texts,
-// held in chunks as the copy holds them.
-struct Half {
+// The rows below the split name, in name order, with their search texts:
+// read straight into the chunks the copy keeps.
+struct LowerHalf {
     SharedRows<CatalogueItem> rows;
     SharedRows<QString> searchText;
     SharedTexts texts;
     bool whole = false; // read to its end, no step failed
+
+    void push(CatalogueItem row, QString text)
+    {
+        rows.push_back(std::move(row));
+        searchText.push_back(std::move(text));
+    }
+};
+
+// The rows from the split name on, in chunks of their own that the join
+// frees one by one as it moves their rows on after the lower half's: each
+// chunk freed is the size of the next one the copy takes, so on the thread
+// that read them the heap hands that very block out again, and the half is
+// never held beside the rows moved from it.
+struct UpperHalf {
+    static constexpr std::size_t kChunk = SharedRows<CatalogueItem>::kChunkRows;
+    struct Chunk {
+        std::vector<CatalogueItem> rows;
+        std::vector<QString> searchText;
+    };
+    std::vector<Chunk> chunks;
+    std::size_t size = 0;
+    SharedTexts texts;
+    bool whole = false;
+
+    void push(CatalogueItem row, QString text)
+    {
+        if (size % kChunk == 0) {
+            chunks.emplace_back();
+            chunks.back().rows.reserve(kChunk);
+            chunks.back().searchText.reserve(kChunk);
+        }
+        chunks.back().rows.push_back(std::move(row));
+        chunks.back().searchText.push_back(std::move(text));
+        ++size;
+    }
 };
 
 // The list as one reading gives it, from the half below the split name and
 // the half from it on (each row of that name is in the upper half, in the
-// order the table gives them).
-std::shared_ptr<CatalogueSnapshot> joinHalves(const QString &tenantId, Half lower, Half upper)
+// order the table gives them). On the thread that read the upper half.
+std::shared_ptr<CatalogueSnapshot> joinHalves(const QString &tenantId, LowerHalf lower, UpperHalf upper)
 {
     if (!lower.whole || !upper.whole) return nullptr;
     auto next = std::make_shared<CatalogueSnapshot>();
     next->tenantId = tenantId;
-    // The lower half's chunks become the copy's, and the upper half's rows
-    // are moved on after them: the list is never laid out in one block
-    // beside its chunks (for a million products, a gigabyte more at once).
+    // The lower half's chunks become the copy's.
     next->rows = std::move(lower.rows);
     next->searchText = std::move(lower.searchText);
     next->texts = std::move(lower.texts);
-    next->rows.reserve(next->rows.size() + upper.rows.size());
-    next->searchText.reserve(next->rows.size() + upper.rows.size());
-    for (std::size_t i = 0; i < upper.rows.size(); ++i) {
-        CatalogueItem &row = upper.rows.mut(i);
-        next->texts.share(row);
-        next->rows.push_back(std::move(row));
-        next->searchText.push_back(std::move(upper.searchText.mut(i)));
+    const std::size_t total = next->rows.size() + upper.size;
+    next->rows.reserve(total);
+    next->searchText.reserve(total);
+    for (UpperHalf::Chunk &chunk : upper.chunks) {
+        for (std::size_t i = 0; i < chunk.rows.size(); ++i) {
+            next->texts.share(chunk.rows[i]);
+            next->rows.push_back(std::move(chunk.rows[i]));
+            next->searchText.push_back(std::move(chunk.searchText[i]));
+        }
+        chunk = UpperHalf::Chunk();
     }
+    upper.chunks.clear();
     next->byId.reserve(qsizetype(next->rows.size()));
     for (std::size_t i = 0; i < next->rows.size(); ++i)
         next->byId.insert(next->rows[i].id, i);
@@ -1723,6 +1800,7 @@ bool InventoryTable::readAhead(const QString &tenantId, std::function<void()> wh
             // A large list is read in two halves at once, the upper one on `second`.
             QString split;
             bool halves = false;
+            const CatalogueReaderSettings settings(connection());
             if (second) {
                 SqlStatement count(connection(), "SELECT count(*) FROM inventory_items WHERE tenant_id = ?;");
                 count.bind(1, tenant);
@@ -1737,8 +1815,8 @@ bool InventoryTable::readAhead(const QString &tenantId, std::function<void()> wh
             }
             if (!halves) return readSnapshot(tenant, &stop);
             std::atomic_bool outOfMemory{false};
-            const auto readHalf = [this, &tenant, &stop, &split, &outOfMemory](bool below) {
-                Half half;
+            const auto readHalf = [this, &tenant, &stop, &split, &outOfMemory]<class Half>(Half &half,
+                                                                                          bool below) {
                 // Running out of memory in one half ends the other too (both
                 // let go of what they read), and the reading with them.
                 try {
@@ -1753,27 +1831,29 @@ bool InventoryTable::readAhead(const QString &tenantId, std::function<void()> wh
                         if (stop.load(std::memory_order_relaxed) ||
                             outOfMemory.load(std::memory_order_relaxed)) {
                             half = Half();
-                            return half;
+                            return;
                         }
                         memoryWorkerTakes(MemoryWorker::ReadAhead);
                         CatalogueItem row = catalogueItemOf(readItem(q));
                         half.texts.share(row);
-                        half.searchText.push_back(searchTextOf(row));
-                        half.rows.push_back(std::move(row));
+                        QString text = searchTextOf(row);
+                        half.push(std::move(row), std::move(text));
                     }
                     half.whole = failedSqlStepsOnThisThread() == failedBefore;
                 } catch (const std::bad_alloc &) {
                     outOfMemory = true;
                     half = Half();
                 }
-                return half;
             };
-            Half upper;
+            // The upper half on this thread, which then joins the two.
+            LowerHalf lower;
             std::thread other([&]() {
                 ReadConnection::OnThisThread readingThere(*second);
-                upper = readHalf(false);
+                const CatalogueReaderSettings settingsThere(second->handle());
+                readHalf(lower, true);
             });
-            Half lower = readHalf(true);
+            UpperHalf upper;
+            readHalf(upper, false);
             other.join();
             if (outOfMemory) throw std::bad_alloc();
             return joinHalves(tenant, std::move(lower), std::move(upper));
