@@ -1646,20 +1646,37 @@ class CatalogueReaderSettings {
 public:
     explicit CatalogueReaderSettings(sqlite3 *db) : m_db(db)
     {
-        if (m_db) sqlite3_exec(m_db, "PRAGMA temp_store = FILE; PRAGMA mmap_size = 0;", nullptr, nullptr, nullptr);
+        if (!m_db) return;
+        m_tempStore = pragmaValue("PRAGMA temp_store;");
+        m_mmapSize = pragmaValue("PRAGMA mmap_size;");
+        sqlite3_exec(m_db, "PRAGMA temp_store = FILE; PRAGMA mmap_size = 0;", nullptr, nullptr, nullptr);
     }
     ~CatalogueReaderSettings()
     {
-        // As ReadConnection sets them, for whatever the reader reads next.
-        if (m_db)
-            sqlite3_exec(m_db, "PRAGMA temp_store = MEMORY; PRAGMA mmap_size = 4294967296;", nullptr, nullptr,
-                         nullptr);
+        // As the reader had them, for whatever it reads next.
+        if (!m_db || m_tempStore < 0 || m_mmapSize < 0) return;
+        const QByteArray again =
+            QByteArrayLiteral("PRAGMA temp_store = ") + QByteArray::number(m_tempStore) +
+            QByteArrayLiteral("; PRAGMA mmap_size = ") + QByteArray::number(m_mmapSize) + ';';
+        sqlite3_exec(m_db, again.constData(), nullptr, nullptr, nullptr);
     }
     CatalogueReaderSettings(const CatalogueReaderSettings &) = delete;
     CatalogueReaderSettings &operator=(const CatalogueReaderSettings &) = delete;
 
 private:
+    qint64 pragmaValue(const char *pragma) const
+    {
+        sqlite3_stmt *q = nullptr;
+        qint64 value = -1;
+        if (sqlite3_prepare_v2(m_db, pragma, -1, &q, nullptr) == SQLITE_OK && sqlite3_step(q) == SQLITE_ROW)
+            value = sqlite3_column_int64(q, 0);
+        sqlite3_finalize(q);
+        return value;
+    }
+
     sqlite3 *m_db;
+    qint64 m_tempStore = -1;
+    qint64 m_mmapSize = -1;
 };
 
 // From this many products the reading ahead reads two halves at once.
