@@ -29,8 +29,8 @@ constexpr std::size_t kRowsPerBatch = 64;
 constexpr std::size_t kBatchesWaiting = 4;
 // How many threads parse and prepare the rows at once. The writing thread
 // is the slower side, but on a busy machine each preparer is off its core
-// for part of the time: with two, a shop's documents took a sixth longer to
-// write than with three, which hold about 10 MB more.
+// for part of the time: with two, a shop's restore took about an eighth
+// longer than with three, which hold about 10 MB more.
 constexpr std::size_t kPreparers = 3;
 
 QString damagedRow(qsizetype index, const QString &key)
