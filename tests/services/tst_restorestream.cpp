@@ -12,7 +12,9 @@
 #include "services/backup/BackupFormat.h"
 #include "services/backup/VaultBackup.h"
 #include "vault/BusinessScope.h"
+#include "vault/LogFolder.h"
 #include "vault/SqlHelpers.h"
+#include "vault/WriteConnection.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -24,6 +26,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <thread>
 
 using namespace solvanta;
 using solvanta::test::FreshVault;
@@ -914,6 +917,56 @@ private slots:
                                 .arg(fileBytes)
                                 .arg(pages)
                                 .arg(pageSize)));
+    }
+    void aSaleDueAsTheRestoreEndsGoesBeforeTheFoldOfItsPages()
+    {
+        // The restore's end, on the window's thread, leaves the fold of its
+        // pages to the vault's log folder and does not wait for it there: a
+        // sale that came due while the rows were written keeps the file's
+        // flush to itself, and the fold follows once the sale is stored.
+        FreshVault<VaultDatabase> target;
+        QVERIFY2(target.open().isEmpty(), qPrintable(target.lastError));
+        const QByteArray bytes = lastRowRefused(*target, false);
+        auto opened = std::make_shared<backup::OpenedBackup>();
+        QString error;
+        QVERIFY2(backup::openBackup(*target, bytes, QString(), opened.get(), &error), qPrintable(error));
+        WriteTurn &turn = vaultWriteTurn(*target);
+        LogFolder &folder = vaultLogFolder(*target);
+        auto progress = std::make_shared<backup::RestoreProgress>();
+        bool ended = false;
+        int foldsAtTheEnd = -1;
+        backup::RestoreOutcome outcome;
+        QVERIFY(backup::restoreLater(*target, opened, progress, [&](const backup::RestoreOutcome &done) {
+            outcome = done;
+            foldsAtTheEnd = folder.foldsRun();
+            ended = true;
+        }));
+        // The sale comes due once the restore writes its rows: the restore
+        // has its write turn, and goes on to its commit.
+        while (progress->done.load() == 0 && (*target).restoreUnderWay())
+            std::this_thread::yield();
+        QVERIFY2(progress->done.load() > 0, "the restore ended before its first row was seen");
+        auto due = std::make_unique<WriteTurn::SaleDue>(turn);
+        const int foldsBefore = folder.foldsRun();
+        QVERIFY(QTest::qWaitFor([&] { return ended; }, 120000));
+        QVERIFY2(outcome.restored >= 0, qPrintable(outcome.error));
+        QCOMPARE(outcome.restored, m_outcome.restored);
+        QCOMPARE(foldsAtTheEnd, foldsBefore);
+        QVERIFY(turn.saleDue());
+        QCOMPARE(folder.foldsRun(), foldsBefore);
+        // The sale stored, the restore's pages are folded into the file.
+        due.reset();
+        QVERIFY(QTest::qWaitFor([&] { return folder.foldsRun() > foldsBefore; }, 120000));
+        (*target).waitForLogFold();
+        sqlite3 *db = (*target).connection();
+        const auto pragma = [db](const char *sql) {
+            SqlStatement q(db, sql);
+            return q.step() == SQLITE_ROW ? q.int64(0) : -1;
+        };
+        const qint64 pages = pragma("PRAGMA page_count;");
+        const qint64 pageSize = pragma("PRAGMA page_size;");
+        QVERIFY(pages > 0 && pageSize > 0);
+        QVERIFY(QFileInfo((*target).databasePath()).size() >= pages * pageSize);
     }
 };
 

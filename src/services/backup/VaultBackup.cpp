@@ -31,6 +31,7 @@
 #include "vault/BusinessScope.h"
 #include "vault/ChangeStamps.h"
 #include "vault/IssuedNumbers.h"
+#include "vault/LogFolder.h"
 #include "vault/ReadConnection.h"
 #include "vault/ReadFaults.h"
 #include "vault/RunningTotals.h"
@@ -549,10 +550,11 @@ QString backupMoment(const BackupContent &root)
 // for the restore's one transaction and put back as it was after it. A
 // shop's restore writes hundreds of megabytes of pages in one transaction;
 // with the connection's small cache, the index pages a row needs have often
-// been spilled to the log and are read back from it. Sixteen megabytes hold
-// the pages the rows keep coming back to; a shop's restore took no less time
-// with four times as much, which only raised what it holds in memory.
-constexpr int kRestoreCacheKiB = 16 * 1024;
+// been spilled to the log and are read back from it. With sixty-four
+// megabytes a shop's restore spends a tenth less time on its writing thread
+// than with sixteen, and holds about 250 MB at its peak; twice as much again
+// takes it past 300 MB.
+constexpr int kRestoreCacheKiB = 64 * 1024;
 
 class RestorePageCache {
 public:
@@ -590,7 +592,7 @@ private:
 // seconds more with the window held. While one of these lives, the
 // connection's commits leave the log as it is; once it goes, the connection
 // folds it at its commits as before. The restore's pages are folded beside
-// the till instead (VaultCore::foldLogBesideTheTill).
+// the till instead, by the vault's log folder (vault/LogFolder.h).
 class LogLeftForTheFold {
 public:
     explicit LogLeftForTheFold(sqlite3 *db) : m_db(db)
@@ -1602,7 +1604,13 @@ RestoreOutcome restoreCatching(VaultDatabase &vault, const BackupContent &root, 
 void finishOnVaultThread(VaultDatabase &vault, const RestoreOutcome &outcome)
 {
     if (outcome.restored < 0) return;
-    vault.foldLogBesideTheTill();
+    // The restore's commit has asked the vault's log folder for the fold of
+    // its pages; asked again here, never waited for. The fold of a shop's
+    // restore takes seconds, and this is the window's thread: waiting here
+    // held the till that long after the restore had ended, with the fold
+    // going ahead of any sale that came due meanwhile. The folder's own
+    // fold stands back for a due sale.
+    vaultLogFolder(vault).request();
     // Rows came from elsewhere: numbering keeps its guard over every number
     // handed out before the restore, should the program end uncleanly.
     holdIssuedNumbers(vault);
