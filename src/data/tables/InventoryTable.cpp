@@ -790,14 +790,14 @@ InventoryTable::Move InventoryTable::moveStock(WriteScope &scope, const QString 
             // move is the one statement, with no count to make first. Only a
             // product short of what is sold (or one not found or not
             // keeping stock) goes on to the count below.
-            CachedStatement enough = prepared(QStringLiteral(
-                "UPDATE inventory_items SET stock_qty = stock_qty + ?1, updated_at = ?2, "
-                "change_stamp = " SOLVANTA_NEW_STAMP_SQL
-                " WHERE id = ?3 AND tenant_id = ?4 AND CAST(track_inventory AS INTEGER) <> 0 AND "
-                "stock_qty >= -?1 RETURNING stock_qty, variants_json;"));
-            if (const std::optional<Move> taken = run(*enough)) return *taken;
-        }
-        if (delta < 0) {
+            {
+                CachedStatement enough = prepared(QStringLiteral(
+                    "UPDATE inventory_items SET stock_qty = stock_qty + ?1, updated_at = ?2, "
+                    "change_stamp = " SOLVANTA_NEW_STAMP_SQL
+                    " WHERE id = ?3 AND tenant_id = ?4 AND CAST(track_inventory AS INTEGER) <> 0 AND "
+                    "stock_qty >= -?1 RETURNING stock_qty, variants_json;"));
+                if (const std::optional<Move> taken = run(*enough)) return *taken;
+            }
             // Goods sold beyond the stock on record were on the shelf all
             // the same: the shortfall is counted in first (a difference the
             // owner sees on Stock Differences), so the sale's own move takes
