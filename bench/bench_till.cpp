@@ -730,30 +730,53 @@ void BM_BareSqliteTransaction(benchmark::State &state)
 }
 
 // A span's wall and CPU time in seconds. CPU time is the process's, so work
-// a write hands to another thread is counted too.
+// a write hands to another thread is counted too; the calling thread's own
+// is kept beside it, which tells that work (the log's fold, whose thread
+// runs beside whichever span follows the commit that asked for it) from
+// the span's own.
 struct Spent {
-    double real = 0, cpu = 0;
+    double real = 0, cpu = 0, threadCpu = 0;
 };
+
+inline double secondsOf(const timespec &from, const timespec &to)
+{
+    return double(to.tv_sec - from.tv_sec) + double(to.tv_nsec - from.tv_nsec) / 1e9;
+}
 
 template <typename Work>
 bool timed(Spent &into, Work &&work)
 {
-    timespec cpu0{}, cpu1{};
+    timespec cpu0{}, cpu1{}, own0{}, own1{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu0);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &own0);
     const auto wall0 = std::chrono::steady_clock::now();
     const bool ok = work();
     const auto wall1 = std::chrono::steady_clock::now();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &own1);
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu1);
     into.real += std::chrono::duration<double>(wall1 - wall0).count();
-    into.cpu += double(cpu1.tv_sec - cpu0.tv_sec) + double(cpu1.tv_nsec - cpu0.tv_nsec) / 1e9;
+    into.cpu += secondsOf(cpu0, cpu1);
+    into.threadCpu += secondsOf(own0, own1);
     return ok;
 }
 
+// The orders the sale (0), its vault floor (1) and the bare floor (2) take
+// in turn, one order an iteration. The sale and its vault floor write the
+// same products in an iteration: the first of the two reads their pages into
+// the vault's cache and the processor's, and the second finds them there
+// (measured: the one going first took 1.1-1.3 times the CPU of the one after
+// it). So each goes first in as many iterations as the other; with the bare
+// floor beside them, every order of the three comes once in six (a plain
+// turn of three put the sale first in two iterations of three).
+constexpr int kOrdersOfThree[6][3] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1}, {0, 2, 1}, {2, 1, 0}, {1, 0, 2}};
+constexpr int kOrdersOfTwo[2][2] = {{0, 1}, {1, 0}};
+
 // The sale, its vault floor and (for cash) the bare floor, one of each in
-// every iteration, in an order that turns from one iteration to the next: the
-// three share the machine's load of the same moments, and their ratios are
-// the case's counters (sale / vault floor and vault floor / bare floor, in
-// real and CPU time), with each one's mean in microseconds.
+// every iteration, in an order that changes from one iteration to the next
+// (kOrdersOfThree): the three share the machine's load of the same moments,
+// and their ratios are the case's counters (sale / vault floor and vault
+// floor / bare floor, in real time, the process's CPU time and the calling
+// thread's own), with each one's mean in microseconds.
 void salesAgainstFloors(benchmark::State &state, bool onCredit)
 {
     VaultFloor *vault = vaultFloor(state, onCredit);
@@ -776,7 +799,7 @@ void salesAgainstFloors(benchmark::State &state, bool onCredit)
         bool ok = true;
         const int parts = bare ? 3 : 2;
         for (int k = 0; k < parts && ok; ++k) {
-            switch ((turn + k) % parts) {
+            switch (bare ? kOrdersOfThree[turn % 6][k] : kOrdersOfTwo[turn % 2][k]) {
             case 0: ok = timed(sale, postSale); break;
             case 1: ok = timed(vaultSpent, [&] { return vault->writeOnce(seed); }); break;
             default: ok = timed(bareSpent, [&] { return bare->writeOnce(); }); break;
@@ -795,10 +818,13 @@ void salesAgainstFloors(benchmark::State &state, bool onCredit)
     state.counters["vault_floor_us"] = vaultSpent.real / n * 1e6;
     if (vaultSpent.real > 0) state.counters["sale/vault_floor"] = sale.real / vaultSpent.real;
     if (vaultSpent.cpu > 0) state.counters["sale/vault_floor_cpu"] = sale.cpu / vaultSpent.cpu;
+    if (vaultSpent.threadCpu > 0) state.counters["sale/vault_floor_own_cpu"] = sale.threadCpu / vaultSpent.threadCpu;
     if (!bare) return;
     state.counters["bare_floor_us"] = bareSpent.real / n * 1e6;
     if (bareSpent.real > 0) state.counters["vault/bare_floor"] = vaultSpent.real / bareSpent.real;
     if (bareSpent.cpu > 0) state.counters["vault/bare_floor_cpu"] = vaultSpent.cpu / bareSpent.cpu;
+    if (bareSpent.threadCpu > 0)
+        state.counters["vault/bare_floor_own_cpu"] = vaultSpent.threadCpu / bareSpent.threadCpu;
 }
 
 void BM_SaleAgainstFloors_Cash(benchmark::State &state)

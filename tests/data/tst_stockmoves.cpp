@@ -9,6 +9,7 @@
 #include "SqliteProbe.h"
 
 #include "data/VaultDatabase.h"
+#include "data/tables/CatalogueSnapshot.h"
 #include "vault/BusinessScope.h"
 #include "records/CartLine.h"
 #include "records/CatalogueRecords.h"
@@ -16,8 +17,11 @@
 #include "records/PurchasingModules.h"
 #include "records/StockModules.h"
 #include "vault/StockMoves.h"
+#include "vault/SyncOutbox.h"
 #include "vault/WriteScope.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 #include <functional>
@@ -137,12 +141,19 @@ Q_DECLARE_METATYPE(Path)
 class TestStockMoves : public QObject {
     Q_OBJECT
 
-    // The stock shop, opened and traded for a day.
-    static void openTradedShop(FreshVault<VaultDatabase> &fresh)
+    // The stock shop, opened on its morning.
+    static void openStockShop(FreshVault<VaultDatabase> &fresh)
     {
         QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
         fresh->setFixedNow(QDateTime(QDate(2026, 3, 2), QTime(9, 30), Qt::UTC));
         QVERIFY(stockShop(*fresh, kTenant));
+    }
+
+    // The stock shop, opened and traded for a day.
+    static void openTradedShop(FreshVault<VaultDatabase> &fresh)
+    {
+        openStockShop(fresh);
+        if (QTest::currentTestFailed()) return;
         QString error;
         QVERIFY2(tradeADay(*fresh, &error), qPrintable(error));
     }
@@ -157,6 +168,8 @@ private slots:
     void anOlderVaultKeepsItsBooks();
     void everyBusinessOfAnOlderVaultKeepsItsBooks();
     void anOlderCounterIndexIsMadeAgain();
+    void aSaleTakesTheStockOnRecord_data();
+    void aSaleTakesTheStockOnRecord();
 };
 
 void TestStockMoves::initTestCase()
@@ -273,9 +286,8 @@ void TestStockMoves::everyPathThatMovesStock()
     QFETCH(bool, counted);
     QFETCH(bool, unsold);
     FreshVault<VaultDatabase> fresh;
-    QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
-    fresh->setFixedNow(QDateTime(QDate(2026, 3, 2), QTime(9, 30), Qt::UTC));
-    QVERIFY(stockShop(*fresh, kTenant));
+    openStockShop(fresh);
+    if (QTest::currentTestFailed()) return;
     const BooksSnapshot before = BooksSnapshot::take(*fresh, kTenant);
     const std::map<QString, double> balancesBefore = debitBalances(*fresh, kTenant);
     QString error;
@@ -495,6 +507,89 @@ void TestStockMoves::anOlderCounterIndexIsMadeAgain()
     const QString amount = QString::number(5 * cost, 'f', 2);
     QCOMPARE(movedBetween(kept, debitBalances(*fresh, kTenant)),
              QStringLiteral("Dr 1200 %1; Cr 1290 %1").arg(amount));
+}
+
+// A sale over the counter takes what it sold off the stock on record. When
+// the record held less than was sold, the shortfall is counted in first (a
+// count to Stock Differences) and the sale then takes all it sold, down to
+// nothing; a record that held enough takes the sale alone. Either way the
+// stored stock, the catalogue copy the till reads and the product's queued
+// payload agree, and the books keep no stock difference the moves leave
+// unexplained.
+void TestStockMoves::aSaleTakesTheStockOnRecord_data()
+{
+    QTest::addColumn<double>("onRecord");
+    QTest::addColumn<double>("sold");
+    QTest::addColumn<bool>("tracked");
+    QTest::addColumn<double>("left");
+    QTest::addColumn<QString>("moves"); // the sale's moves of the product, in order
+
+    QTest::addRow("less than the record holds") << 10.0 << 4.0 << true << 6.0 << "sale -4";
+    QTest::addRow("all the record holds") << 4.0 << 4.0 << true << 0.0 << "sale -4";
+    QTest::addRow("more than the record holds") << 3.0 << 5.0 << true << 0.0 << "count +2; sale -5";
+    QTest::addRow("from a record of none") << 0.0 << 2.0 << true << 0.0 << "count +2; sale -2";
+    QTest::addRow("a part of a unit more than the record holds")
+        << 2.5 << 2.75 << true << 0.0 << "count +0.25; sale -2.75";
+    // 0.1 + 0.2 is a hair above 0.3: short of it by that hair, counted in.
+    QTest::addRow("a hair more than the record holds")
+        << 0.3 << 0.1 + 0.2 << true << 0.0 << "count +5.55112e-17; sale -0.3";
+    QTest::addRow("a product that keeps no stock") << 10.0 << 4.0 << false << 10.0 << "";
+}
+
+void TestStockMoves::aSaleTakesTheStockOnRecord()
+{
+    QFETCH(double, onRecord);
+    QFETCH(double, sold);
+    QFETCH(bool, tracked);
+    QFETCH(double, left);
+    QFETCH(QString, moves);
+    FreshVault<VaultDatabase> fresh;
+    openStockShop(fresh);
+    if (QTest::currentTestFailed()) return;
+    InventoryItem item;
+    item.id = QStringLiteral("stock-tea");
+    item.tenant_id = kTenant;
+    item.name = QStringLiteral("Tea");
+    item.stock_qty = onRecord;
+    item.cost_price = 40;
+    item.unit_price = 60;
+    item.track_inventory = tracked;
+    QString error;
+    QVERIFY2(fresh->saveInventoryItem(item, false, &error), qPrintable(error));
+    // The copy the till's grid holds while it sells.
+    const std::shared_ptr<const CatalogueSnapshot> held = fresh->catalogueSnapshot(kTenant);
+    QVERIFY(held);
+    SqliteProbe probe(fresh->databasePath());
+    const QString movedBefore = probe.value(QStringLiteral("SELECT coalesce(max(id), 0) FROM stock_moves;"));
+    const BooksSnapshot before = BooksSnapshot::take(*fresh, kTenant);
+
+    QVERIFY2(sell(*fresh, "stock-tea", sold, &error), qPrintable(error));
+
+    QCOMPARE(stored(*fresh, "stock-tea").stock_qty, left);
+    QCOMPARE(probe.column(QStringLiteral("SELECT kind || ' ' || printf('%+.6g', quantity) FROM stock_moves "
+                                         "WHERE item_id = 'stock-tea' AND id > ? ORDER BY id;"),
+                          {movedBefore})
+                 .join(QLatin1String("; ")),
+             moves);
+    const std::shared_ptr<const CatalogueSnapshot> copy = fresh->catalogueSnapshot(kTenant);
+    QVERIFY(copy);
+    const auto row = copy->byId.constFind(QStringLiteral("stock-tea"));
+    QVERIFY(row != copy->byId.constEnd());
+    QCOMPARE(copy->rows[*row].stock_qty, left);
+    if (tracked) {
+        // The product goes to the cloud with the stock it was left with.
+        QString queued;
+        for (const SyncOutboxEntry &row : fresh->listOutbox(kTenant, true))
+            if (row.entity_type == QLatin1String("inventory_item") && row.entity_id == QLatin1String("stock-tea"))
+                queued = row.payload;
+        QCOMPARE(QJsonDocument::fromJson(queued.toUtf8()).object().value(QLatin1String("stock_qty")).toDouble(),
+                 left);
+    }
+    BooksAllowance allowed;
+    allowed.countTyped = moves.startsWith(QLatin1String("count"));
+    allowed.leftWithoutSale = allowed.countTyped;
+    const QStringList faults = booksFaults(before, BooksSnapshot::take(*fresh, kTenant), allowed);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1String("; "))));
 }
 
 QTEST_MAIN(TestStockMoves)

@@ -23,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <thread>
 
 namespace solvanta {
@@ -771,7 +772,35 @@ InventoryTable::Move InventoryTable::moveStock(WriteScope &scope, const QString 
     // only tells a product that does not from one no longer stored.
     if (rule == VariantRule::AsSold && variant.isEmpty()) {
         change.updatedAt = clock().nowIso();
+        // Binds the move to one of the statements below and runs it: the
+        // move's outcome once it returned the stock now stored (the variants
+        // kept), none when it matched no row.
+        const auto run = [&](SqlStatement &write) -> std::optional<Move> {
+            write.bind(1, delta).bind(2, change.updatedAt).bind(3, itemId).bind(4, tenantId);
+            const int rc = write.step();
+            if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? std::nullopt : std::optional<Move>(Move::Failed);
+            change.stock = write.real(0);
+            const QString text = write.text(1);
+            if (text.size() > 2) detail::takeColumnText(text, change.variants);
+            // Finish the statement before anything else runs in the scope.
+            if (write.step() != SQLITE_DONE) return Move::Failed;
+            // Stock raised beyond the bound: the caller's scope rolls the move back.
+            if (!valueUsable(change.stock)) return Move::Failed;
+            return moved();
+        };
         if (delta < 0) {
+            // Nearly every sale finds the shelf's stock on record: then the
+            // move is the one statement, with no count to make first. Only a
+            // product short of what is sold (or one not found or not
+            // keeping stock) goes on to the count below.
+            {
+                CachedStatement enough = prepared(QStringLiteral(
+                    "UPDATE inventory_items SET stock_qty = stock_qty + ?1, updated_at = ?2, "
+                    "change_stamp = " SOLVANTA_NEW_STAMP_SQL
+                    " WHERE id = ?3 AND tenant_id = ?4 AND CAST(track_inventory AS INTEGER) <> 0 AND "
+                    "stock_qty >= -?1 RETURNING stock_qty, variants_json;"));
+                if (const std::optional<Move> taken = run(*enough)) return *taken;
+            }
             // Goods sold beyond the stock on record were on the shelf all
             // the same: the shortfall is counted in first (a difference the
             // owner sees on Stock Differences), so the sale's own move takes
@@ -798,19 +827,7 @@ InventoryTable::Move InventoryTable::moveStock(WriteScope &scope, const QString 
             "change_stamp = " SOLVANTA_NEW_STAMP_SQL
             " WHERE id = ? AND tenant_id = ? AND CAST(track_inventory AS INTEGER) <> 0 RETURNING stock_qty, "
             "variants_json;"));
-        write->bind(1, delta).bind(2, change.updatedAt).bind(3, itemId).bind(4, tenantId);
-        const int rc = write->step();
-        if (rc == SQLITE_ROW) {
-            change.stock = write->real(0);
-            const QString text = write->text(1);
-            if (text.size() > 2) detail::takeColumnText(text, change.variants);
-            // Finish the statement before anything else runs in the scope.
-            if (write->step() != SQLITE_DONE) return Move::Failed;
-            // Stock raised beyond the bound: the caller's scope rolls the move back.
-            if (!valueUsable(change.stock)) return Move::Failed;
-            return moved();
-        }
-        if (rc != SQLITE_DONE) return Move::Failed;
+        if (const std::optional<Move> taken = run(*write)) return *taken;
     }
     // Only what the move needs: whether the product keeps stock, and its variants.
     bool tracked = false;
