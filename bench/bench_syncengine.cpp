@@ -456,6 +456,7 @@ void salesDuringAPull(benchmark::State &state, bool tendered)
     double pullMs = 0;
     double heapMb = 0;
     double residentMb = 0;
+    double heldAfterMb = 0;
     std::vector<double> pingMs;
     for (auto _ : state) {
         state.PauseTiming();
@@ -537,6 +538,10 @@ void salesDuringAPull(benchmark::State &state, bool tendered)
         heapMb = std::max(heapMb, heap->stop());
         residentMb = std::max(residentMb, heap->residentMb());
         heap.reset();
+        // What stays once the pull is done, the heap it left free handed
+        // back: mostly the till's copy of the catalogue, which the bench holds.
+        malloc_trim(0);
+        heldAfterMb = std::max(heldAfterMb, solvanta::bench::anonymousResidentMb());
         const std::vector<double> pinged = pinger.stop();
         pingMs.insert(pingMs.end(), pinged.begin(), pinged.end());
         state.PauseTiming();
@@ -566,6 +571,7 @@ void salesDuringAPull(benchmark::State &state, bool tendered)
     state.counters["pull_ms"] = pullMs;
     state.counters["heap_peak_mb"] = heapMb;
     state.counters["resident_peak_mb"] = residentMb;
+    state.counters["heap_held_after_mb"] = heldAfterMb;
     state.counters["pings"] = double(pingMs.size());
     state.counters["ping_p99_ms"] = percentile(pingMs, 0.99);
     state.counters["ping_max_ms"] = pingMs.empty() ? 0 : *std::max_element(pingMs.begin(), pingMs.end());

@@ -284,6 +284,9 @@ private slots:
             bool done = false;
             bool applied = false;
             QString error;
+            // A reader holding the copy from before the page keeps it as it was.
+            const std::shared_ptr<const CatalogueSnapshot> before = vault()->catalogueSnapshot(kTenant);
+            const std::vector<CatalogueItem> beforeRows(before->rows.begin(), before->rows.end());
             const QJsonObject page{{QStringLiteral("inventory_items"), pulled}};
             const auto landed = [&](bool ok, const SyncPullOutcome &, const QString &why) {
                 done = true;
@@ -304,6 +307,7 @@ private slots:
             QVERIFY(copy->byId.contains(QStringLiteral("cloud-7")));
             QCOMPARE(copy->rows.size(), std::size_t(large ? 9030 : 55));
             if (large) QCOMPARE(copy->rows[copy->byId.value(QStringLiteral("cloud-7"))].name, QStringLiteral("Aardvark feed"));
+            QVERIFY(std::vector<CatalogueItem>(before->rows.begin(), before->rows.end()) == beforeRows);
         } else {
             QByteArray bytes;
             QString error;

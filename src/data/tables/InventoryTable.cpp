@@ -164,20 +164,28 @@ bool placeInNameOrder(CatalogueSnapshot &snap, std::vector<std::size_t> moved, s
             snap.byId[snap.rows[i].id] = i;
         return true;
     }
-    // Laid out again straight into new chunks: the rows' texts are shared,
-    // not copied, and the list is never held whole once more beside them
-    // (the old chunks are often a reader's too, and stay as they are).
-    SharedRows<CatalogueItem> rows;
-    SharedRows<QString> texts;
-    rows.reserve(n);
-    texts.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        rows.push_back(snap.rows[order[i]]);
-        texts.push_back(snap.searchText[order[i]]);
-        if (order[i] != i) snap.byId[rows.back().id] = i;
+    // Moved to their places where they are, one cycle of the order at a
+    // time: the list is never laid out whole once more beside itself (a
+    // page of a million new rows would hold its rows twice). Only the chunks
+    // another copy shares are copied, once each, as they are first written;
+    // that copy keeps them as they were.
+    std::vector<char> placed(n, 0);
+    for (std::size_t start = 0; start < n; ++start) {
+        if (placed[start] || order[start] == start) continue;
+        CatalogueItem row = std::move(snap.rows.mut(start));
+        QString text = std::move(snap.searchText.mut(start));
+        std::size_t at = start;
+        for (std::size_t from = order[at]; from != start; at = from, from = order[at]) {
+            snap.rows.mut(at) = std::move(snap.rows.mut(from));
+            snap.searchText.mut(at) = std::move(snap.searchText.mut(from));
+            placed[at] = 1;
+        }
+        snap.rows.mut(at) = std::move(row);
+        snap.searchText.mut(at) = std::move(text);
+        placed[at] = 1;
     }
-    snap.rows = std::move(rows);
-    snap.searchText = std::move(texts);
+    for (std::size_t i = 0; i < n; ++i)
+        if (order[i] != i) snap.byId[snap.rows[i].id] = i;
     return true;
 }
 
