@@ -478,6 +478,9 @@ void salesDuringAPull(benchmark::State &state, bool tendered)
         }
         // The till page's copy of the catalogue, read again after each sale.
         std::shared_ptr<const CatalogueSnapshot> shown = d->vault->catalogueSnapshot(tenant);
+        // Begun before the sales' clock: it first hands back the heap the
+        // peer's push left free, which takes a while after a large page.
+        std::optional<solvanta::bench::AnonymousPeak> heap(std::in_place);
         QElapsedTimer clock;
         clock.start();
         qint64 nextDueNs = 100'000'000;
@@ -523,7 +526,6 @@ void salesDuringAPull(benchmark::State &state, bool tendered)
         LanPinger pinger(host.port());
         GuiTurnProbe turns;
         state.ResumeTiming();
-        std::optional<solvanta::bench::AnonymousPeak> heap(std::in_place);
         turns.start();
         till.start();
         pinger.start();
