@@ -303,6 +303,7 @@ void BM_LongestGuiTurnDuringAPull(benchmark::State &state)
     }
     double longestTurnMs = 0;
     double peakMb = 0;
+    double residentMb = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto d = deskForALongPull(account);
@@ -320,6 +321,7 @@ void BM_LongestGuiTurnDuringAPull(benchmark::State &state)
         const bool done = settle(*d->engine, 300000);
         const double longestMs = turns.stop();
         peakMb = std::max(peakMb, heap.stop());
+        residentMb = std::max(residentMb, heap.residentMb());
         state.PauseTiming();
         longestTurnMs = std::max(longestTurnMs, longestMs);
         const auto items = d->vault->listInventoryItems(account.tenantId, false).size();
@@ -337,6 +339,7 @@ void BM_LongestGuiTurnDuringAPull(benchmark::State &state)
     state.counters["journals"] = journals;
     state.counters["longest_gui_turn_ms"] = longestTurnMs;
     state.counters["heap_peak_mb"] = peakMb;
+    state.counters["resident_peak_mb"] = residentMb;
 }
 
 quint16 freeLoopbackPort()
@@ -429,13 +432,16 @@ double percentile(std::vector<double> values, double p)
 // LAN host took to answer a "/ping" asked every 100 ms meanwhile.
 // As the till does, each sale is marked due when its payment opens, here
 // 40 ms before it is stored (the cashier tendering); unannounced, a sale
-// comes to the vault with no mark.
+// comes to the vault with no mark. A page of more than a million products
+// is of lean ones, as the desk's reply bound lets through; the heap and the
+// resident peaks are the process's while the page is pulled, the till's copy
+// of the catalogue included.
 void salesDuringAPull(benchmark::State &state, bool tendered)
 {
     constexpr qint64 kTenderingNs = 40'000'000;
     const int products = int(state.range(0));
     const Account account = signUp();
-    if (!pushPageAsPeer(account, products, 0)) {
+    if (!pushPageAsPeer(account, products, 0, products > 1'000'000)) {
         state.SkipWithError("the page could not be pushed to the stand-in");
         return;
     }
@@ -448,6 +454,9 @@ void salesDuringAPull(benchmark::State &state, bool tendered)
     int metTheWriter = 0; // sales that began while the pull's writer held the turn
     double longestTurnMs = 0;
     double pullMs = 0;
+    double heapMb = 0;
+    double residentMb = 0;
+    double heldAfterMb = 0;
     std::vector<double> pingMs;
     for (auto _ : state) {
         state.PauseTiming();
@@ -469,6 +478,9 @@ void salesDuringAPull(benchmark::State &state, bool tendered)
         }
         // The till page's copy of the catalogue, read again after each sale.
         std::shared_ptr<const CatalogueSnapshot> shown = d->vault->catalogueSnapshot(tenant);
+        // Begun before the sales' clock: it first hands back the heap the
+        // peer's push left free, which takes a while after a large page.
+        std::optional<solvanta::bench::AnonymousPeak> heap(std::in_place);
         QElapsedTimer clock;
         clock.start();
         qint64 nextDueNs = 100'000'000;
@@ -525,6 +537,13 @@ void salesDuringAPull(benchmark::State &state, bool tendered)
         till.stop();
         tendering.reset();
         longestTurnMs = std::max(longestTurnMs, turns.stop());
+        heapMb = std::max(heapMb, heap->stop());
+        residentMb = std::max(residentMb, heap->residentMb());
+        heap.reset();
+        // What stays once the pull is done, the heap it left free handed
+        // back: mostly the till's copy of the catalogue, which the bench holds.
+        malloc_trim(0);
+        heldAfterMb = std::max(heldAfterMb, solvanta::bench::anonymousResidentMb());
         const std::vector<double> pinged = pinger.stop();
         pingMs.insert(pingMs.end(), pinged.begin(), pinged.end());
         state.PauseTiming();
@@ -552,6 +571,9 @@ void salesDuringAPull(benchmark::State &state, bool tendered)
     state.counters["copy_read_max_ms"] = copyCallMs;
     state.counters["longest_gui_turn_ms"] = longestTurnMs;
     state.counters["pull_ms"] = pullMs;
+    state.counters["heap_peak_mb"] = heapMb;
+    state.counters["resident_peak_mb"] = residentMb;
+    state.counters["heap_held_after_mb"] = heldAfterMb;
     state.counters["pings"] = double(pingMs.size());
     state.counters["ping_p99_ms"] = percentile(pingMs, 0.99);
     state.counters["ping_max_ms"] = pingMs.empty() ? 0 : *std::max_element(pingMs.begin(), pingMs.end());
@@ -663,7 +685,7 @@ BENCHMARK(BM_IdleCycle)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PushDrains10000Rows)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_FirstPullOfCatalogueAndBooks)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_PullOf100Rows)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SalesDuringAPull)->Arg(300000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_SalesDuringAPull)->Arg(300000)->Arg(1250000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_UnannouncedSalesDuringAPull)->Arg(300000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_LongestGuiTurnDuringAPull)
     ->Args({80000, 0, 0})

@@ -14,10 +14,12 @@
 #include "records/CartLine.h"
 #include "records/Documents.h"
 #include "records/Products.h"
+#include "records/ShapedJsonObject.h"
 #include "services/backup/BackupReading.h"
 #include "services/backup/VaultBackup.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QtTest>
 
@@ -97,9 +99,9 @@ void compareWithFreshRead(VaultDatabase &vault)
     QCOMPARE(copy->rows.size(), fresh.size());
     for (std::size_t i = 0; i < fresh.size(); ++i) {
         const CatalogueItem &kept = copy->rows[i];
-        QVERIFY2(kept == fresh[i], qPrintable(QStringLiteral("row %1: %2 kept, %3 stored")
+        QVERIFY2(kept == fresh[i], qPrintable(QStringLiteral("row %1: %2 (%3) kept, %4 (%5) stored")
                                                    .arg(i)
-                                                   .arg(kept.name, fresh[i].name)));
+                                                   .arg(kept.name, kept.id, fresh[i].name, fresh[i].id)));
         QCOMPARE(copy->byId.value(kept.id, std::size_t(-1)), i);
         QCOMPARE(copy->searchText[i], (kept.name + u'\n' + kept.sku + u'\n' + kept.barcode).toLower());
         if (!kept.barcode.trimmed().isEmpty()) {
@@ -218,6 +220,10 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addRow("an import") << QStringLiteral("import");
         QTest::addRow("a pulled page") << QStringLiteral("pull");
+        // Written in many transactions and taken into the copy several
+        // thousand rows at a time: new rows between the shop's, a row sent
+        // twice.
+        QTest::addRow("a large pulled page, as its bytes") << QStringLiteral("pull as bytes");
         QTest::addRow("a restore") << QStringLiteral("restore");
     }
     void theCopyEqualsAFreshReadAfter()
@@ -249,15 +255,24 @@ private slots:
             QVERIFY2(job->imported, qPrintable(job->error));
             QCOMPARE(job->result.added, 10);
             QCOMPARE(job->result.updated, 30);
-        } else if (kind == QLatin1String("pull")) {
+        } else if (kind.startsWith(QLatin1String("pull"))) {
+            const bool large = kind == QLatin1String("pull as bytes");
             QJsonArray pulled;
-            for (int i = 0; i < 25; ++i)
+            for (int i = 0; i < (large ? 9000 : 25); ++i)
                 pulled.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("cloud-%1").arg(i)},
-                                          {QStringLiteral("name"), QStringLiteral("Cloud %1").arg(i)},
+                                          {QStringLiteral("name"), large ? QStringLiteral("Item %1%2 of the cloud")
+                                                                               .arg(char('Z' - i % 26))
+                                                                               .arg(i)
+                                                                         : QStringLiteral("Cloud %1").arg(i)},
                                           {QStringLiteral("sku"), QStringLiteral("CL-%1").arg(i)},
                                           {QStringLiteral("barcode"), QStringLiteral("7001%1").arg(i)},
                                           {QStringLiteral("unit_price"), 40.0 + i},
                                           {QStringLiteral("stock_qty"), 3.0}});
+            if (large)
+                pulled.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("cloud-7")},
+                                          {QStringLiteral("name"), QStringLiteral("Aardvark feed")},
+                                          {QStringLiteral("barcode"), QStringLiteral("70017")},
+                                          {QStringLiteral("unit_price"), 12.0}});
             // One of the shop's own, renamed and repriced by another till.
             pulled.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("p-05")},
                                       {QStringLiteral("name"), QStringLiteral("Basket")},
@@ -269,15 +284,30 @@ private slots:
             bool done = false;
             bool applied = false;
             QString error;
-            apply->applyPulledChangesLater(kTenant, QJsonObject{{QStringLiteral("inventory_items"), pulled}}, kCursor,
-                                           [&](bool ok, const SyncPullOutcome &, const QString &why) {
-                                               done = true;
-                                               applied = ok;
-                                               error = why;
-                                           });
+            // A reader holding the copy from before the page keeps it as it was.
+            const std::shared_ptr<const CatalogueSnapshot> before = vault()->catalogueSnapshot(kTenant);
+            const std::vector<CatalogueItem> beforeRows(before->rows.begin(), before->rows.end());
+            const QJsonObject page{{QStringLiteral("inventory_items"), pulled}};
+            const auto landed = [&](bool ok, const SyncPullOutcome &, const QString &why) {
+                done = true;
+                applied = ok;
+                error = why;
+            };
+            if (large) {
+                apply->setBatchWritingMs(0);
+                const auto bytes = ShapedJsonObject::read(QJsonDocument(page).toJson(QJsonDocument::Compact));
+                QVERIFY(bytes);
+                apply->applyPulledChangesLater(kTenant, bytes, kCursor, landed);
+            } else {
+                apply->applyPulledChangesLater(kTenant, page, kCursor, landed);
+            }
             QVERIFY(QTest::qWaitFor([&] { return done; }, 120000));
             QVERIFY2(applied, qPrintable(error));
-            QVERIFY(vault()->catalogueSnapshot(kTenant)->byId.contains(QStringLiteral("cloud-7")));
+            const std::shared_ptr<const CatalogueSnapshot> copy = vault()->catalogueSnapshot(kTenant);
+            QVERIFY(copy->byId.contains(QStringLiteral("cloud-7")));
+            QCOMPARE(copy->rows.size(), std::size_t(large ? 9030 : 55));
+            if (large) QCOMPARE(copy->rows[copy->byId.value(QStringLiteral("cloud-7"))].name, QStringLiteral("Aardvark feed"));
+            QVERIFY(std::vector<CatalogueItem>(before->rows.begin(), before->rows.end()) == beforeRows);
         } else {
             QByteArray bytes;
             QString error;

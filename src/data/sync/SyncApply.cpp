@@ -1270,10 +1270,20 @@ void SyncApply::writePageAside(PulledPage &page)
         // the window's thread only puts the merged copy in place.
         m_tables.inventory.mergeAside(merge);
     };
+    // Once the page is written or refused, nothing of it is read again: its
+    // bytes (or parsed rows) and the rows made of them go before its rows go
+    // into the till's copy, which then holds a row of its own for each.
+    const auto letGoOfThePage = [&] {
+        madeAhead.reset();
+        page.shaped.reset();
+        page.reply = QJsonObject();
+        std::vector<PulledProduct>().swap(page.products);
+    };
     // However the page ends (running out of memory included), the turn is
     // let go, its log ends and its rows go into the copy.
     auto endsLog = qScopeGuard([&] {
         releaseTurns();
+        letGoOfThePage();
         endLog();
     });
     for (;;) {
@@ -1340,6 +1350,7 @@ void SyncApply::writePageAside(PulledPage &page)
     }
     releaseTurns();
     endsLog.dismiss();
+    letGoOfThePage();
     endLog();
     if (page.applied) WriteScope::sendNoticesLater(m_core, place.held);
 }

@@ -38,6 +38,9 @@ std::mutex g_ownersMutex;
 QHash<const VaultCore *, InventoryTable *> g_owners;
 // Rows read back at a time into the copy: what is held beside it.
 constexpr std::size_t kInPlaceBatch = 1024;
+// How many of a page's rows go into the copy merged beside the till at a
+// time, before they are let go.
+constexpr std::size_t kMergedTogether = 4096;
 } // namespace
 
 namespace {
@@ -165,20 +168,28 @@ bool placeInNameOrder(CatalogueSnapshot &snap, std::vector<std::size_t> moved, s
             snap.byId[snap.rows[i].id] = i;
         return true;
     }
-    // Laid out again straight into new chunks: the rows' texts are shared,
-    // not copied, and the list is never held whole once more beside them
-    // (the old chunks are often a reader's too, and stay as they are).
-    SharedRows<CatalogueItem> rows;
-    SharedRows<QString> texts;
-    rows.reserve(n);
-    texts.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        rows.push_back(snap.rows[order[i]]);
-        texts.push_back(snap.searchText[order[i]]);
-        if (order[i] != i) snap.byId[rows.back().id] = i;
+    // Moved to their places where they are, one cycle of the order at a
+    // time: the list is never laid out whole once more beside itself (a
+    // page of a million new rows would hold its rows twice). Only the chunks
+    // another copy shares are copied, once each, as they are first written;
+    // that copy keeps them as they were.
+    std::vector<char> placed(n, 0);
+    for (std::size_t start = 0; start < n; ++start) {
+        if (placed[start] || order[start] == start) continue;
+        CatalogueItem row = std::move(snap.rows.mut(start));
+        QString text = std::move(snap.searchText.mut(start));
+        std::size_t at = start;
+        for (std::size_t from = order[at]; from != start; at = from, from = order[at]) {
+            snap.rows.mut(at) = std::move(snap.rows.mut(from));
+            snap.searchText.mut(at) = std::move(snap.searchText.mut(from));
+            placed[at] = 1;
+        }
+        snap.rows.mut(at) = std::move(row);
+        snap.searchText.mut(at) = std::move(text);
+        placed[at] = 1;
     }
-    snap.rows = std::move(rows);
-    snap.searchText = std::move(texts);
+    for (std::size_t i = 0; i < n; ++i)
+        if (order[i] != i) snap.byId[snap.rows[i].id] = i;
     return true;
 }
 
@@ -717,10 +728,9 @@ bool InventoryTable::upsertReady(WriteScope &scope, const std::vector<ReadyRow *
     std::shared_ptr<PendingRows> batch = pendingBatch(scope);
     if (!batch) return true;
     // Grown by half again at least, not to the size needed: a page written
-    // statement after statement in one scope would otherwise move every
-    // earlier change at each one.
+    // statement after statement in one scope would otherwise rehash every
+    // earlier row at each one.
     const std::size_t needed = batch->changes.size() + rows.size();
-    if (batch->changes.capacity() < needed) batch->changes.reserve(std::max(needed, batch->changes.capacity() * 3 / 2));
     if (std::size_t(batch->placeOf.capacity()) < needed)
         batch->placeOf.reserve(qsizetype(std::max(needed, std::size_t(batch->placeOf.capacity()) * 3 / 2)));
     for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -943,10 +953,9 @@ std::shared_ptr<InventoryTable::PendingRows> InventoryTable::pendingBatch(WriteS
         batch = m_pending.lock();
         if (!batch) {
             batch = std::make_shared<PendingRows>();
-            // Room for a cart's lines from the start, where the batch grew
-            // and moved its rows at the second, third and fifth.
+            // Room for a cart's lines from the start, where the index grew
+            // and rehashed at the second, third and fifth.
             constexpr std::size_t kCartRows = 8;
-            batch->changes.reserve(kCartRows);
             batch->placeOf.reserve(qsizetype(kCartRows));
             m_pending = batch;
             scope.beforeCommit([this, batch] { batch->atCommit = m_versions.scopeStamp("inventory_items"); });
@@ -1056,7 +1065,26 @@ void InventoryTable::mergeAside(const std::shared_ptr<ForeignMerge> &merge)
     bool merged = false;
     try {
         next = std::make_shared<CatalogueSnapshot>(*merge->base);
-        merged = applyChanges(*next, *merge->rows, merge->withNames ? &merge->names : nullptr);
+        // The page's rows go in a slice at a time, each let go once it is
+        // in: the page's rows and the copy made of them are not both held
+        // whole. Room for all of them is made first, so the copy's index is
+        // not grown again at every slice.
+        std::deque<StockChange> &rows = merge->rows->changes;
+        next->rows.reserve(next->rows.size() + rows.size());
+        next->searchText.reserve(next->searchText.size() + rows.size());
+        next->byId.reserve(qsizetype(next->rows.size() + rows.size()));
+        QHash<QString, QStringList> *names = merge->withNames ? &merge->names : nullptr;
+        Placing placing;
+        placing.firstNew = next->rows.size();
+        merged = true;
+        while (merged && !rows.empty()) {
+            const auto end = rows.begin() + std::ptrdiff_t(std::min(rows.size(), kMergedTogether));
+            PendingRows slice;
+            std::move(rows.begin(), end, std::back_inserter(slice.changes));
+            rows.erase(rows.begin(), end);
+            merged = writeChanges(*next, slice, names, placing);
+        }
+        merged = merged && placeChanges(*next, placing);
     } catch (const std::bad_alloc &) {
         // The page is stored; only its merge ran out of memory: the copy is
         // read again at its next read, and the new one let go here.
@@ -1221,7 +1249,6 @@ bool InventoryTable::takeInPlace(const std::shared_ptr<ForeignMerge> &merge, Rea
             for (std::size_t i = from; i < to; ++i)
                 wanted.append(ids[i]);
             PendingRows batch;
-            batch.changes.reserve(to - from);
             {
                 QMutexLocker lock(&mutex());
                 const quint64 failedBefore = failedSqlStepsOnThisThread();
@@ -1269,12 +1296,12 @@ void InventoryTable::CopyInStep::handOver(const TableStamp &before, const TableS
     if (rows && !rows->changes.empty()) {
         if (!t.m_foreign) {
             t.m_foreign = std::move(rows);
-            // Room for the whole page now, while only this transaction's rows
-            // are held: this runs under the vault's lock, and growing the
-            // list later would move every row handed over before, with the
-            // till waiting for the lock.
+            // Room in the index for the whole page now, while only this
+            // transaction's rows are held: this runs under the vault's lock,
+            // and growing it later would rehash every row handed over
+            // before, with the till waiting for the lock. (The rows
+            // themselves never move as more are added.)
             PendingRows &held = *t.m_foreign;
-            if (held.changes.capacity() < m_pageRows) held.changes.reserve(m_pageRows);
             if (std::size_t(held.placeOf.capacity()) < m_pageRows) held.placeOf.reserve(qsizetype(m_pageRows));
         } else {
             PendingRows &held = *t.m_foreign;

@@ -19,6 +19,7 @@
 #include <functional>
 
 #include <memory>
+#include <deque>
 #include <vector>
 
 namespace solvanta {
@@ -285,9 +286,12 @@ private:
     // variant roll-up (applied to `item`).
     static InventoryItem storedForm(InventoryItem &item);
 
-    // The rows one scope wrote, and how many row changes that made.
+    // The rows one scope wrote, and how many row changes that made. Held
+    // in blocks, not one run: rows added never move those before them, and
+    // a page's rows, taken from the front as they go into the copy, are let
+    // go as they go rather than all at the end.
     struct PendingRows {
-        std::vector<StockChange> changes;
+        std::deque<StockChange> changes;
         // Each product's place in `changes`, so a scope writing thousands of
         // rows (a sync pull) finds a row's earlier change at once.
         QHash<QString, std::size_t> placeOf;
