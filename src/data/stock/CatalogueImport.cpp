@@ -36,9 +36,13 @@ namespace {
 // keys rows of the same file meet it by (its code and its name) and its id,
 // as measured at a million.
 constexpr qint64 kKeyBytesPerProduct = 500;
-// A batch of rows, the products it touches as read and as changed, and
-// what the write keeps while it binds them; with SQLite's page cache.
-constexpr qint64 kBatchBytes = qint64(kCatalogueImportBatch) * 12 * 1024 + 64 * 1024 * 1024;
+// The import's own page cache, in KiB (see run()).
+constexpr char kImportCacheSql[] = "PRAGMA cache_size = -163840;";
+constexpr qint64 kImportCacheBytes = qint64(163840) * 1024;
+// Two batches of rows (one written while the next is made ready), the
+// products each touches as read and as changed, and what the write keeps
+// while it binds them; with SQLite's page cache.
+constexpr qint64 kBatchBytes = 2 * qint64(kCatalogueImportBatch) * 12 * 1024 + kImportCacheBytes;
 
 // A key a row finds its product by: the product's id, and whether the file
 // added it (else it was stored before the import).
@@ -122,9 +126,12 @@ public:
             return;
         }
         // One transaction of a million rows walks the table's indexes at
-        // every row: a page cache of a fixed size keeps most of their pages
-        // at hand instead of reading them from the file again.
-        sqlite3_exec(writer.handle(), "PRAGMA cache_size = -65536;", nullptr, nullptr, nullptr);
+        // every row, two of them keyed by random ids (the products' own and
+        // their stock moves'): a page cache that holds them keeps their pages
+        // at hand instead of spilling them into the log and reading them
+        // back. Its memory goes with the connection, before the catalogue's
+        // copy is read again.
+        sqlite3_exec(writer.handle(), kImportCacheSql, nullptr, nullptr, nullptr);
         // Its commit leaves the log as it is: folding hundreds of megabytes
         // into the file there would hold the window's reads meanwhile. The
         // vault folds it beside the till once the import has ended.
@@ -174,14 +181,20 @@ public:
             }
         } joinReader{reader, handOver};
         m_outboxInsert = &writer.preparedStatement(outboxInsertSql());
+        // Each batch is made ready to write on the preparing threads while
+        // the one before it is written here.
+        std::unique_ptr<Prepared> writing;
         while (std::optional<std::vector<CatalogueImportRow>> batch = handOver.take()) {
             if (m_job.stop.load()) break;
-            if (!writeBatch(scope, *batch)) {
+            std::unique_ptr<Prepared> next = prepareBatch(scope, *batch, writing);
+            if (!next || (writing && !writePrepared(scope, *writing))) {
                 failed = true;
                 break;
             }
-            m_job.done.fetch_add(qint64(batch->size()));
+            writing = std::move(next);
         }
+        if (!failed && !m_job.stop.load() && writing && !writePrepared(scope, *writing)) failed = true;
+        writing.reset();
         handOver.stop();
         reader.join();
         if (readerOutOfMemory) throw std::bad_alloc();
@@ -242,7 +255,25 @@ private:
         return true;
     }
 
-    bool writeBatch(WriteScope &scope, const std::vector<CatalogueImportRow> &rows)
+    // A batch's rows as the table stores them, made ready (their stored
+    // form and their sealed outbox payloads) on a few threads beside the
+    // writer, a slice each, so the writer only binds what they made.
+    struct Prepared {
+        std::vector<InventoryItem> toWrite;
+        std::vector<InventoryTable::ReadyRow> ready;
+        std::vector<QByteArray> sealed;
+        QSet<QString> ids;
+        qint64 fileRows = 0;
+        // Last, so that they are waited for before what they fill goes.
+        std::vector<std::future<void>> preparing;
+    };
+
+    // The batch matched against the products as this transaction sees them,
+    // its rows applied and its preparation begun. `writing`, the batch before
+    // it, is written first when this one meets a product it holds (and then
+    // let go). Null when the import cannot go on.
+    std::unique_ptr<Prepared> prepareBatch(WriteScope &scope, const std::vector<CatalogueImportRow> &rows,
+                                           std::unique_ptr<Prepared> &writing)
     {
         namespace F = ImportItemField;
         // Which product each row meets: first the ones stored already (read
@@ -294,10 +325,15 @@ private:
             ++m_result.added;
         }
         // As this transaction sees them: an earlier batch's writes included.
+        if (writing && std::any_of(toRead.cbegin(), toRead.cend(),
+                                   [&](const QString &id) { return writing->ids.contains(id); })) {
+            if (!writePrepared(scope, *writing)) return nullptr;
+            writing.reset();
+        }
         std::vector<InventoryItem> read = m_tables.inventory.readByIds(m_tenant, toRead);
         if (qsizetype(read.size()) != toRead.size()) {
             m_job.error = QStringLiteral("The catalogue could not be read; nothing was imported.");
-            return false;
+            return nullptr;
         }
         for (InventoryItem &item : read) {
             Touched &t = touched[placeOf.value(item.id)];
@@ -310,11 +346,12 @@ private:
         // Categories first: a product names only one that is stored.
         const std::vector<InventoryCategory> &made = m_categories->made();
         for (; m_categoriesWritten < made.size(); ++m_categoriesWritten)
-            if (!m_tables.categories.upsert(scope, made[m_categoriesWritten], true, &m_job.error)) return false;
+            if (!m_tables.categories.upsert(scope, made[m_categoriesWritten], true, &m_job.error))
+                return nullptr;
 
-        // The batch's rows as the table stores them, written many to a
-        // statement, each with its outbox row.
-        std::vector<InventoryItem> toWrite;
+        auto prepared = std::make_unique<Prepared>();
+        prepared->fileRows = qint64(rows.size());
+        std::vector<InventoryItem> &toWrite = prepared->toWrite;
         toWrite.reserve(touched.size());
         for (Touched &t : touched) {
             if (t.storedBefore) m_met.insert(t.product.id);
@@ -329,19 +366,21 @@ private:
                 if (t.storedBefore) m_changed.insert(t.product.id);
             }
             t.product.updated_at = m_now;
+            prepared->ids.insert(t.product.id);
             toWrite.push_back(std::move(t.product));
         }
         touched.clear();
         // Each row's stored form and its sealed outbox payload take as long
-        // as writing it: made on a few threads beside this one, a slice each,
-        // so the writer only binds what they made.
-        std::vector<InventoryTable::ReadyRow> ready(toWrite.size());
-        std::vector<QByteArray> sealed(toWrite.size());
-        {
-            const std::size_t slices = std::min<std::size_t>(kPreparingThreads, toWrite.size());
-            std::vector<std::future<void>> preparing;
-            for (std::size_t s = 0; s < slices; ++s) {
-                preparing.push_back(std::async(std::launch::async, [&, s] {
+        // as writing it: made on the preparing threads while the writer
+        // writes the batch before.
+        std::vector<InventoryTable::ReadyRow> &ready = prepared->ready;
+        std::vector<QByteArray> &sealed = prepared->sealed;
+        ready.resize(toWrite.size());
+        sealed.resize(toWrite.size());
+        const std::size_t slices = std::min<std::size_t>(kPreparingThreads, toWrite.size());
+        for (std::size_t s = 0; s < slices; ++s) {
+            prepared->preparing.push_back(
+                std::async(std::launch::async, [this, &toWrite, &ready, &sealed, slices, s] {
                     for (std::size_t i = s; i < toWrite.size(); i += slices) {
                         ready[i] = InventoryTable::readyRow(std::move(toWrite[i]));
                         if (!ready[i].refusal.isEmpty()) continue;
@@ -354,10 +393,20 @@ private:
                         if (ok) sealed[i] = stored.toUtf8();
                     }
                 }));
-            }
-            for (std::future<void> &f : preparing) f.get();
         }
-        toWrite.clear();
+        return prepared;
+    }
+
+    // A prepared batch written, many rows to a statement, each with its
+    // outbox row. False when the import cannot go on.
+    bool writePrepared(WriteScope &scope, Prepared &prepared)
+    {
+        for (std::future<void> &f : prepared.preparing)
+            f.get();
+        prepared.preparing.clear();
+        prepared.toWrite.clear();
+        std::vector<InventoryTable::ReadyRow> &ready = prepared.ready;
+        const std::vector<QByteArray> &sealed = prepared.sealed;
         std::vector<InventoryTable::ReadyRow *> rowsToWrite;
         rowsToWrite.reserve(ready.size());
         for (InventoryTable::ReadyRow &r : ready) {
@@ -382,6 +431,7 @@ private:
                 return false;
             }
         }
+        m_job.done.fetch_add(prepared.fileRows);
         return true;
     }
 
