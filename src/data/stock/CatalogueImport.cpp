@@ -59,18 +59,29 @@ struct Touched {
     bool storedBefore = false; // stored before the import
 };
 
-// The batches the file's reader hands the writer, read while the one before
-// is written: at most `kAhead` wait, so what is held stays a few batches.
+// A batch of the file's rows and the product each row meets (`touched`,
+// by `target`; kSkipped for a row that meets none), matched by the file's
+// reader. Of the products stored already only the id is known: `toRead`.
+struct Matched {
+    std::vector<CatalogueImportRow> rows;
+    std::vector<Touched> touched;
+    QHash<QString, std::size_t> placeOf;
+    std::vector<std::size_t> target;
+    QStringList toRead;
+};
+
+// The batches the file's reader hands the writer, read and matched while the
+// one before is written: at most `kAhead` wait, so what is held stays a few
+// batches.
 class BatchHandOver {
 public:
     // The reader's side: false once the writer wants no more.
-    bool put(std::vector<CatalogueImportRow> &batch)
+    bool put(Matched &&batch)
     {
         std::unique_lock lock(m_mutex);
         m_room.wait(lock, [this] { return m_stopped || m_waiting.size() < kAhead; });
         if (m_stopped) return false;
         m_waiting.push_back(std::move(batch));
-        batch.clear();
         m_ready.notify_one();
         return true;
     }
@@ -81,12 +92,12 @@ public:
         m_ready.notify_one();
     }
     // The writer's side: the next batch, or nothing once the reader is done.
-    std::optional<std::vector<CatalogueImportRow>> take()
+    std::optional<Matched> take()
     {
         std::unique_lock lock(m_mutex);
         m_ready.wait(lock, [this] { return m_readerDone || !m_waiting.empty(); });
         if (m_waiting.empty()) return std::nullopt;
-        std::vector<CatalogueImportRow> batch = std::move(m_waiting.front());
+        Matched batch = std::move(m_waiting.front());
         m_waiting.pop_front();
         m_room.notify_one();
         return batch;
@@ -105,7 +116,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_ready;
     std::condition_variable m_room;
-    std::deque<std::vector<CatalogueImportRow>> m_waiting;
+    std::deque<Matched> m_waiting;
     bool m_readerDone = false;
     bool m_stopped = false;
 };
@@ -152,7 +163,9 @@ public:
         m_categories.emplace(m_tables.categories.list(m_tenant), m_tenant);
 
         // The file is read on a thread of its own, a batch or two ahead of
-        // the writer, so parsing the next rows does not wait on the write.
+        // the writer, so parsing the next rows and matching them to the
+        // products (the file's keys are the reader's alone until it is done)
+        // do not wait on the write.
         QString problem;
         bool failed = false;
         bool whole = false;
@@ -163,7 +176,9 @@ public:
                 whole = m_job.rows(
                     [&](std::vector<CatalogueImportRow> &batch) {
                         memoryWorkerTakes(MemoryWorker::ImportReader);
-                        return handOver.put(batch);
+                        Matched matched = match(std::move(batch));
+                        batch.clear();
+                        return handOver.put(std::move(matched));
                     },
                     &problem);
             } catch (const std::bad_alloc &) {
@@ -184,7 +199,7 @@ public:
         // Each batch is made ready to write on the preparing threads while
         // the one before it is written here.
         std::unique_ptr<Prepared> writing;
-        while (std::optional<std::vector<CatalogueImportRow>> batch = handOver.take()) {
+        while (std::optional<Matched> batch = handOver.take()) {
             if (m_job.stop.load()) break;
             std::unique_ptr<Prepared> next = prepareBatch(scope, *batch, writing);
             if (!next || (writing && !writePrepared(scope, *writing))) {
@@ -272,16 +287,20 @@ private:
     // its rows applied and its preparation begun. `writing`, the batch before
     // it, is written first when this one meets a product it holds (and then
     // let go). Null when the import cannot go on.
-    std::unique_ptr<Prepared> prepareBatch(WriteScope &scope, const std::vector<CatalogueImportRow> &rows,
-                                           std::unique_ptr<Prepared> &writing)
+    // Which product each row meets: first the ones stored already (read by
+    // the writer in one statement), then the ones this batch adds. On the
+    // reader's thread.
+    Matched match(std::vector<CatalogueImportRow> &&batch)
     {
         namespace F = ImportItemField;
-        // Which product each row meets: first the ones stored already (read
-        // below in one statement), then the ones this batch adds.
-        std::vector<Touched> touched;
-        QHash<QString, std::size_t> placeOf;
-        std::vector<std::size_t> target(rows.size(), kSkipped);
-        QStringList toRead;
+        Matched matched;
+        matched.rows = std::move(batch);
+        const std::vector<CatalogueImportRow> &rows = matched.rows;
+        std::vector<Touched> &touched = matched.touched;
+        QHash<QString, std::size_t> &placeOf = matched.placeOf;
+        std::vector<std::size_t> &target = matched.target;
+        QStringList &toRead = matched.toRead;
+        target.assign(rows.size(), kSkipped);
         for (std::size_t r = 0; r < rows.size(); ++r) {
             const CatalogueImportRow &row = rows[r];
             const QString sku = row.item.sku.trimmed();
@@ -324,6 +343,17 @@ private:
             touched.push_back(std::move(t));
             ++m_result.added;
         }
+        return matched;
+    }
+
+    std::unique_ptr<Prepared> prepareBatch(WriteScope &scope, Matched &matched,
+                                           std::unique_ptr<Prepared> &writing)
+    {
+        const std::vector<CatalogueImportRow> &rows = matched.rows;
+        std::vector<Touched> &touched = matched.touched;
+        const QHash<QString, std::size_t> &placeOf = matched.placeOf;
+        const std::vector<std::size_t> &target = matched.target;
+        const QStringList &toRead = matched.toRead;
         // As this transaction sees them: an earlier batch's writes included.
         if (writing && std::any_of(toRead.cbegin(), toRead.cend(),
                                    [&](const QString &id) { return writing->ids.contains(id); })) {
