@@ -283,10 +283,6 @@ private:
         std::vector<std::future<void>> preparing;
     };
 
-    // The batch matched against the products as this transaction sees them,
-    // its rows applied and its preparation begun. `writing`, the batch before
-    // it, is written first when this one meets a product it holds (and then
-    // let go). Null when the import cannot go on.
     // Which product each row meets: first the ones stored already (read by
     // the writer in one statement), then the ones this batch adds. On the
     // reader's thread.
@@ -346,6 +342,10 @@ private:
         return matched;
     }
 
+    // A matched batch's stored products read as this transaction sees them,
+    // its rows applied and its preparation begun. `writing`, the batch before
+    // it, is written first when this one meets a product it holds (and then
+    // let go). Null when the import cannot go on.
     std::unique_ptr<Prepared> prepareBatch(WriteScope &scope, Matched &matched,
                                            std::unique_ptr<Prepared> &writing)
     {
