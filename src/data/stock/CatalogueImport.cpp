@@ -39,10 +39,9 @@ constexpr qint64 kKeyBytesPerProduct = 500;
 // The import's own page cache, in KiB (see run()).
 constexpr char kImportCacheSql[] = "PRAGMA cache_size = -163840;";
 constexpr qint64 kImportCacheBytes = qint64(163840) * 1024;
-// Two batches of rows (one written while the next is made ready), the
-// products each touches as read and as changed, and what the write keeps
-// while it binds them; with SQLite's page cache.
-constexpr qint64 kBatchBytes = 2 * qint64(kCatalogueImportBatch) * 12 * 1024 + kImportCacheBytes;
+// A batch of rows, the products it touches as read and as changed, and
+// what the write keeps while it binds them; with SQLite's page cache.
+constexpr qint64 kBatchBytes = qint64(kCatalogueImportBatch) * 12 * 1024 + kImportCacheBytes;
 
 // A key a row finds its product by: the product's id, and whether the file
 // added it (else it was stored before the import).
@@ -59,29 +58,18 @@ struct Touched {
     bool storedBefore = false; // stored before the import
 };
 
-// A batch of the file's rows and the product each row meets (`touched`,
-// by `target`; kSkipped for a row that meets none), matched by the file's
-// reader. Of the products stored already only the id is known: `toRead`.
-struct Matched {
-    std::vector<CatalogueImportRow> rows;
-    std::vector<Touched> touched;
-    QHash<QString, std::size_t> placeOf;
-    std::vector<std::size_t> target;
-    QStringList toRead;
-};
-
-// The batches the file's reader hands the writer, read and matched while the
-// one before is written: at most `kAhead` wait, so what is held stays a few
-// batches.
+// The batches the file's reader hands the writer, read while the one before
+// is written: at most `kAhead` wait, so what is held stays a few batches.
 class BatchHandOver {
 public:
     // The reader's side: false once the writer wants no more.
-    bool put(Matched &&batch)
+    bool put(std::vector<CatalogueImportRow> &batch)
     {
         std::unique_lock lock(m_mutex);
         m_room.wait(lock, [this] { return m_stopped || m_waiting.size() < kAhead; });
         if (m_stopped) return false;
         m_waiting.push_back(std::move(batch));
+        batch.clear();
         m_ready.notify_one();
         return true;
     }
@@ -92,12 +80,12 @@ public:
         m_ready.notify_one();
     }
     // The writer's side: the next batch, or nothing once the reader is done.
-    std::optional<Matched> take()
+    std::optional<std::vector<CatalogueImportRow>> take()
     {
         std::unique_lock lock(m_mutex);
         m_ready.wait(lock, [this] { return m_readerDone || !m_waiting.empty(); });
         if (m_waiting.empty()) return std::nullopt;
-        Matched batch = std::move(m_waiting.front());
+        std::vector<CatalogueImportRow> batch = std::move(m_waiting.front());
         m_waiting.pop_front();
         m_room.notify_one();
         return batch;
@@ -116,7 +104,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_ready;
     std::condition_variable m_room;
-    std::deque<Matched> m_waiting;
+    std::deque<std::vector<CatalogueImportRow>> m_waiting;
     bool m_readerDone = false;
     bool m_stopped = false;
 };
@@ -163,9 +151,7 @@ public:
         m_categories.emplace(m_tables.categories.list(m_tenant), m_tenant);
 
         // The file is read on a thread of its own, a batch or two ahead of
-        // the writer, so parsing the next rows and matching them to the
-        // products (the file's keys are the reader's alone until it is done)
-        // do not wait on the write.
+        // the writer, so parsing the next rows does not wait on the write.
         QString problem;
         bool failed = false;
         bool whole = false;
@@ -176,9 +162,7 @@ public:
                 whole = m_job.rows(
                     [&](std::vector<CatalogueImportRow> &batch) {
                         memoryWorkerTakes(MemoryWorker::ImportReader);
-                        Matched matched = match(std::move(batch));
-                        batch.clear();
-                        return handOver.put(std::move(matched));
+                        return handOver.put(batch);
                     },
                     &problem);
             } catch (const std::bad_alloc &) {
@@ -196,20 +180,14 @@ public:
             }
         } joinReader{reader, handOver};
         m_outboxInsert = &writer.preparedStatement(outboxInsertSql());
-        // Each batch is made ready to write on the preparing threads while
-        // the one before it is written here.
-        std::unique_ptr<Prepared> writing;
-        while (std::optional<Matched> batch = handOver.take()) {
+        while (std::optional<std::vector<CatalogueImportRow>> batch = handOver.take()) {
             if (m_job.stop.load()) break;
-            std::unique_ptr<Prepared> next = prepareBatch(scope, *batch, writing);
-            if (!next || (writing && !writePrepared(scope, *writing))) {
+            if (!writeBatch(scope, *batch)) {
                 failed = true;
                 break;
             }
-            writing = std::move(next);
+            m_job.done.fetch_add(qint64(batch->size()));
         }
-        if (!failed && !m_job.stop.load() && writing && !writePrepared(scope, *writing)) failed = true;
-        writing.reset();
         handOver.stop();
         reader.join();
         if (readerOutOfMemory) throw std::bad_alloc();
@@ -270,33 +248,15 @@ private:
         return true;
     }
 
-    // A batch's rows as the table stores them, made ready (their stored
-    // form and their sealed outbox payloads) on a few threads beside the
-    // writer, a slice each, so the writer only binds what they made.
-    struct Prepared {
-        std::vector<InventoryItem> toWrite;
-        std::vector<InventoryTable::ReadyRow> ready;
-        std::vector<QByteArray> sealed;
-        QSet<QString> ids;
-        qint64 fileRows = 0;
-        // Last, so that they are waited for before what they fill goes.
-        std::vector<std::future<void>> preparing;
-    };
-
-    // Which product each row meets: first the ones stored already (read by
-    // the writer in one statement), then the ones this batch adds. On the
-    // reader's thread.
-    Matched match(std::vector<CatalogueImportRow> &&batch)
+    bool writeBatch(WriteScope &scope, const std::vector<CatalogueImportRow> &rows)
     {
         namespace F = ImportItemField;
-        Matched matched;
-        matched.rows = std::move(batch);
-        const std::vector<CatalogueImportRow> &rows = matched.rows;
-        std::vector<Touched> &touched = matched.touched;
-        QHash<QString, std::size_t> &placeOf = matched.placeOf;
-        std::vector<std::size_t> &target = matched.target;
-        QStringList &toRead = matched.toRead;
-        target.assign(rows.size(), kSkipped);
+        // Which product each row meets: first the ones stored already (read
+        // below in one statement), then the ones this batch adds.
+        std::vector<Touched> touched;
+        QHash<QString, std::size_t> placeOf;
+        std::vector<std::size_t> target(rows.size(), kSkipped);
+        QStringList toRead;
         for (std::size_t r = 0; r < rows.size(); ++r) {
             const CatalogueImportRow &row = rows[r];
             const QString sku = row.item.sku.trimmed();
@@ -339,31 +299,11 @@ private:
             touched.push_back(std::move(t));
             ++m_result.added;
         }
-        return matched;
-    }
-
-    // A matched batch's stored products read as this transaction sees them,
-    // its rows applied and its preparation begun. `writing`, the batch before
-    // it, is written first when this one meets a product it holds (and then
-    // let go). Null when the import cannot go on.
-    std::unique_ptr<Prepared> prepareBatch(WriteScope &scope, Matched &matched,
-                                           std::unique_ptr<Prepared> &writing)
-    {
-        const std::vector<CatalogueImportRow> &rows = matched.rows;
-        std::vector<Touched> &touched = matched.touched;
-        const QHash<QString, std::size_t> &placeOf = matched.placeOf;
-        const std::vector<std::size_t> &target = matched.target;
-        const QStringList &toRead = matched.toRead;
         // As this transaction sees them: an earlier batch's writes included.
-        if (writing && std::any_of(toRead.cbegin(), toRead.cend(),
-                                   [&](const QString &id) { return writing->ids.contains(id); })) {
-            if (!writePrepared(scope, *writing)) return nullptr;
-            writing.reset();
-        }
         std::vector<InventoryItem> read = m_tables.inventory.readByIds(m_tenant, toRead);
         if (qsizetype(read.size()) != toRead.size()) {
             m_job.error = QStringLiteral("The catalogue could not be read; nothing was imported.");
-            return nullptr;
+            return false;
         }
         for (InventoryItem &item : read) {
             Touched &t = touched[placeOf.value(item.id)];
@@ -376,12 +316,11 @@ private:
         // Categories first: a product names only one that is stored.
         const std::vector<InventoryCategory> &made = m_categories->made();
         for (; m_categoriesWritten < made.size(); ++m_categoriesWritten)
-            if (!m_tables.categories.upsert(scope, made[m_categoriesWritten], true, &m_job.error))
-                return nullptr;
+            if (!m_tables.categories.upsert(scope, made[m_categoriesWritten], true, &m_job.error)) return false;
 
-        auto prepared = std::make_unique<Prepared>();
-        prepared->fileRows = qint64(rows.size());
-        std::vector<InventoryItem> &toWrite = prepared->toWrite;
+        // The batch's rows as the table stores them, written many to a
+        // statement, each with its outbox row.
+        std::vector<InventoryItem> toWrite;
         toWrite.reserve(touched.size());
         for (Touched &t : touched) {
             if (t.storedBefore) m_met.insert(t.product.id);
@@ -396,21 +335,19 @@ private:
                 if (t.storedBefore) m_changed.insert(t.product.id);
             }
             t.product.updated_at = m_now;
-            prepared->ids.insert(t.product.id);
             toWrite.push_back(std::move(t.product));
         }
         touched.clear();
         // Each row's stored form and its sealed outbox payload take as long
-        // as writing it: made on the preparing threads while the writer
-        // writes the batch before.
-        std::vector<InventoryTable::ReadyRow> &ready = prepared->ready;
-        std::vector<QByteArray> &sealed = prepared->sealed;
-        ready.resize(toWrite.size());
-        sealed.resize(toWrite.size());
-        const std::size_t slices = std::min<std::size_t>(kPreparingThreads, toWrite.size());
-        for (std::size_t s = 0; s < slices; ++s) {
-            prepared->preparing.push_back(
-                std::async(std::launch::async, [this, &toWrite, &ready, &sealed, slices, s] {
+        // as writing it: made on a few threads beside this one, a slice each,
+        // so the writer only binds what they made.
+        std::vector<InventoryTable::ReadyRow> ready(toWrite.size());
+        std::vector<QByteArray> sealed(toWrite.size());
+        {
+            const std::size_t slices = std::min<std::size_t>(kPreparingThreads, toWrite.size());
+            std::vector<std::future<void>> preparing;
+            for (std::size_t s = 0; s < slices; ++s) {
+                preparing.push_back(std::async(std::launch::async, [&, s] {
                     for (std::size_t i = s; i < toWrite.size(); i += slices) {
                         ready[i] = InventoryTable::readyRow(std::move(toWrite[i]));
                         if (!ready[i].refusal.isEmpty()) continue;
@@ -423,20 +360,10 @@ private:
                         if (ok) sealed[i] = stored.toUtf8();
                     }
                 }));
+            }
+            for (std::future<void> &f : preparing) f.get();
         }
-        return prepared;
-    }
-
-    // A prepared batch written, many rows to a statement, each with its
-    // outbox row. False when the import cannot go on.
-    bool writePrepared(WriteScope &scope, Prepared &prepared)
-    {
-        for (std::future<void> &f : prepared.preparing)
-            f.get();
-        prepared.preparing.clear();
-        prepared.toWrite.clear();
-        std::vector<InventoryTable::ReadyRow> &ready = prepared.ready;
-        const std::vector<QByteArray> &sealed = prepared.sealed;
+        toWrite.clear();
         std::vector<InventoryTable::ReadyRow *> rowsToWrite;
         rowsToWrite.reserve(ready.size());
         for (InventoryTable::ReadyRow &r : ready) {
@@ -461,7 +388,6 @@ private:
                 return false;
             }
         }
-        m_job.done.fetch_add(prepared.fileRows);
         return true;
     }
 
