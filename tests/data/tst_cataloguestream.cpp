@@ -17,6 +17,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <limits>
 #include <memory>
 #include <new>
 
@@ -200,6 +201,9 @@ private slots:
                                                   << "list.csv, line 9: the variant \"XL\" is below no product";
         QTest::addRow("memory ran out") << "memory"
                                         << "Importing the 6 products of list.csv needs about";
+        // In the last batch, after every row before it was written.
+        QTest::addRow("a product the table refuses") << "refused"
+                                                     << "Item 4 could not be saved: ";
     }
     void anImportCutShortLeavesTheVaultAsItWas()
     {
@@ -213,8 +217,10 @@ private slots:
         std::vector<CatalogueImportRow> rows;
         for (int i = 0; i < 5; ++i) rows.push_back(row(QStringLiteral("S%1").arg(i), QStringLiteral("Item %1").arg(i), 5));
         rows.push_back(row(QStringLiteral("PEN-1"), QStringLiteral("Pen"), 99));
+        if (cut == QLatin1String("refused"))
+            rows[4].item.unit_price = std::numeric_limits<double>::infinity();
         job.rows = batchesOf(rows, 2, [&](std::size_t taken, QString *problem) {
-            if (taken != 2) return true;
+            if (taken != 2 || cut == QLatin1String("refused")) return true;
             if (cut == QLatin1String("cancel")) {
                 job.stop = true;
                 return true;

@@ -36,9 +36,12 @@ namespace {
 // keys rows of the same file meet it by (its code and its name) and its id,
 // as measured at a million.
 constexpr qint64 kKeyBytesPerProduct = 500;
+// The import's own page cache, in KiB (see run()).
+constexpr char kImportCacheSql[] = "PRAGMA cache_size = -163840;";
+constexpr qint64 kImportCacheBytes = qint64(163840) * 1024;
 // A batch of rows, the products it touches as read and as changed, and
 // what the write keeps while it binds them; with SQLite's page cache.
-constexpr qint64 kBatchBytes = qint64(kCatalogueImportBatch) * 12 * 1024 + 64 * 1024 * 1024;
+constexpr qint64 kBatchBytes = qint64(kCatalogueImportBatch) * 12 * 1024 + kImportCacheBytes;
 
 // A key a row finds its product by: the product's id, and whether the file
 // added it (else it was stored before the import).
@@ -122,9 +125,12 @@ public:
             return;
         }
         // One transaction of a million rows walks the table's indexes at
-        // every row: a page cache of a fixed size keeps most of their pages
-        // at hand instead of reading them from the file again.
-        sqlite3_exec(writer.handle(), "PRAGMA cache_size = -65536;", nullptr, nullptr, nullptr);
+        // every row, two of them keyed by random ids (the products' own and
+        // their stock moves'): a page cache that holds them keeps their pages
+        // at hand instead of spilling them into the log and reading them
+        // back. Its memory goes with the connection, before the catalogue's
+        // copy is read again.
+        sqlite3_exec(writer.handle(), kImportCacheSql, nullptr, nullptr, nullptr);
         // Its commit leaves the log as it is: folding hundreds of megabytes
         // into the file there would hold the window's reads meanwhile. The
         // vault folds it beside the till once the import has ended.
