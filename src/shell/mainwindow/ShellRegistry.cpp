@@ -127,6 +127,8 @@ PageEntry tillPage()
             if (!till || !host || !host->lockOverlay()) return;
             host->lockOverlay()->installEventFilter(new DraftFlushOnLock(till, till));
         });
+        till->setCatalogueArriving([host]() { return host && host->catalogueArriving(); });
+        QObject::connect(window, &MainWindow::catalogueRead, till.data(), &PosPage::catalogueArrived);
     };
     // The cart is its operator's: it waits under their name for the next one.
     entry.beforeSignOut = [](QWidget *page) { return static_cast<PosPage *>(page)->handOverTill(); };
