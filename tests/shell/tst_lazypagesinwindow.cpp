@@ -17,6 +17,7 @@
 #include "pages/staff/StaffDelegates.h"
 #include "platform/localisation/UiTranslation.h"
 #include "pages/staff/StaffPage.h"
+#include "records/Parties.h"
 #include "records/StaffActivity.h"
 #include "records/StaffRecords.h"
 #include "records/access/Permissions.h"
@@ -200,6 +201,7 @@ private slots:
     void tillAtOnceAfterTheFirstPaint_data();
     void tillAtOnceAfterTheFirstPaint();
     void noPageIsBuiltWhileAPageFadesIn();
+    void customersMadeReadyListEveryone();
 };
 
 void TestLazyPagesInWindow::hiddenPageShowsWhatChangedMeanwhile_data()
@@ -907,6 +909,35 @@ void TestLazyPagesInWindow::noPageIsBuiltWhileAPageFadesIn()
         if (stack->isFading()) QCOMPARE(builtPages(), before);
     }
     QTRY_VERIFY(m_window->isPageBuilt(last));
+}
+
+// As the program starts it: the customers, read while the window waits,
+// are listed at the first showing with those saved since.
+void TestLazyPagesInWindow::customersMadeReadyListEveryone()
+{
+    const auto save = [this](const QString &id, const QString &name, const QString &phone) {
+        Customer c;
+        c.id = id;
+        c.tenant_id = vault()->currentTenantId();
+        c.name = name;
+        c.phone = phone;
+        return vault()->saveCustomer(c, false);
+    };
+    QVERIFY(save(QStringLiteral("c-amina"), QStringLiteral("Amina Hassan"), QStringLiteral("0711000222")));
+    reopenBuildingPagesWhenIdle();
+    QVERIFY(m_window);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    auto *idle = m_window->findChild<QTimer *>(QStringLiteral("IdlePageBuilder"));
+    QVERIFY(idle);
+    QTRY_VERIFY(m_window->isPageBuilt(QStringLiteral("customers")));
+    QTRY_VERIFY(!idle->isActive());
+    QVERIFY(save(QStringLiteral("c-baraka"), QStringLiteral("Baraka Mwangi"), QStringLiteral("0722000333")));
+    m_window->navigateTo(QStringLiteral("customers"));
+    QWidget *page = m_window->builtPage(QStringLiteral("customers"));
+    QTRY_VERIFY(page->isVisible());
+    QTRY_VERIFY(showsText(page, QStringLiteral("Amina Hassan")));
+    QVERIFY(showsText(page, QStringLiteral("Baraka Mwangi")));
 }
 
 QTEST_MAIN(TestLazyPagesInWindow)

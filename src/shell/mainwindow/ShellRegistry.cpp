@@ -318,6 +318,9 @@ PageEntry customersPage()
     };
     entry.actions.insert(QString::fromLatin1(page_action::kRefresh),
                          [](QWidget *page, const QString &) { static_cast<CustomersPage *>(page)->refresh(); });
+    entry.actions.insert(QString::fromLatin1(page_action::kPrepare), [](QWidget *page, const QString &) {
+        static_cast<CustomersPage *>(page)->prepareFirstShowing();
+    });
     return entry;
 }
 
