@@ -159,6 +159,16 @@ class TestLazyPagesInWindow : public QObject {
         setup.buildPagesWhenIdle = true;
         m_window = openSessionWindow(vault(), *m_cloud, setup);
     }
+    // Shows the window and waits until its idle work is over, `key` built.
+    void showUntilIdleWorkEnds(const QString &key)
+    {
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        auto *idle = m_window->findChild<QTimer *>(QStringLiteral("IdlePageBuilder"));
+        QVERIFY(idle);
+        QTRY_VERIFY(m_window->isPageBuilt(key));
+        QTRY_VERIFY(!idle->isActive());
+    }
 
 private slots:
     void init()
@@ -729,12 +739,8 @@ void TestLazyPagesInWindow::pageMadeReadyWhileIdleShowsWhatChangedSince()
     QFETCH(LaterChange, change);
     reopenBuildingPagesWhenIdle();
     QVERIFY(m_window);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    auto *idle = m_window->findChild<QTimer *>(QStringLiteral("IdlePageBuilder"));
-    QVERIFY(idle);
-    QTRY_VERIFY(m_window->isPageBuilt(pageKey));
-    QTRY_VERIFY(!idle->isActive());
+    showUntilIdleWorkEnds(pageKey);
+    if (QTest::currentTestFailed()) return;
     QCOMPARE(m_window->currentPageKey(), QStringLiteral("dashboard"));
     QWidget *page = m_window->builtPage(pageKey);
     QVERIFY(!page->isVisible());
@@ -926,12 +932,8 @@ void TestLazyPagesInWindow::customersMadeReadyListEveryone()
     QVERIFY(save(QStringLiteral("c-amina"), QStringLiteral("Amina Hassan"), QStringLiteral("0711000222")));
     reopenBuildingPagesWhenIdle();
     QVERIFY(m_window);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    auto *idle = m_window->findChild<QTimer *>(QStringLiteral("IdlePageBuilder"));
-    QVERIFY(idle);
-    QTRY_VERIFY(m_window->isPageBuilt(QStringLiteral("customers")));
-    QTRY_VERIFY(!idle->isActive());
+    showUntilIdleWorkEnds(QStringLiteral("customers"));
+    if (QTest::currentTestFailed()) return;
     QVERIFY(save(QStringLiteral("c-baraka"), QStringLiteral("Baraka Mwangi"), QStringLiteral("0722000333")));
     m_window->navigateTo(QStringLiteral("customers"));
     QWidget *page = m_window->builtPage(QStringLiteral("customers"));
