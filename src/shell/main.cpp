@@ -34,7 +34,8 @@ using namespace solvanta;
 namespace {
 
 // Writes the window-shown notice once a widget of the session's window has
-// been painted (not the sign-in window's), then goes.
+// been painted on screen (not the sign-in window's, nor a hidden page the
+// window paints off screen to make it ready), then goes.
 class WindowShownNotice : public QObject {
 public:
     explicit WindowShownNotice(const SessionLoop *loop) : m_loop(loop) { qApp->installEventFilter(this); }
@@ -43,7 +44,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Paint && watched->isWidgetType() && m_loop->currentWindow() &&
-            static_cast<QWidget *>(watched)->window() == m_loop->currentWindow()) {
+            static_cast<QWidget *>(watched)->window() == m_loop->currentWindow() &&
+            static_cast<QWidget *>(watched)->isVisible()) {
             qApp->removeEventFilter(this);
             // After the paint under way has finished.
             QTimer::singleShot(0, this, [] {

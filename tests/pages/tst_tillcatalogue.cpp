@@ -308,6 +308,56 @@ private slots:
         QCOMPARE(stacked->currentIndex(), names.isEmpty() ? 1 : 0);
     }
 
+    void variantSearchFollowsChanges_data()
+    {
+        QTest::addColumn<bool>("searchedBefore");
+        QTest::addColumn<QString>("productId");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("names");
+        for (const bool before : {true, false}) {
+            const char *when = before ? "searched before" : "never searched before";
+            QTest::addRow("a variant's new code, %s", when) << before << "p-shirt" << "xxl-9" << QStringList{"T-Shirt"};
+            QTest::addRow("a variant's old code, %s", when) << before << "p-shirt" << "var-xl-002" << QStringList();
+            QTest::addRow("a variant it keeps, %s", when) << before << "p-shirt" << "ts-s" << QStringList{"T-Shirt"};
+            QTest::addRow("a first variant, %s", when) << before << "p-bread" << "xxl-9" << QStringList{"Bread"};
+            QTest::addRow("a first variant's name, %s", when) << before << "p-bread" << "half loaf"
+                                                              << QStringList{"Bread"};
+        }
+    }
+    // A product's variants changed while the till is shown: a search finds
+    // them as they are now, whether or not a search had reached the product
+    // before the change.
+    void variantSearchFollowsChanges()
+    {
+        QFETCH(bool, searchedBefore);
+        QFETCH(QString, productId);
+        QFETCH(QString, text);
+        QFETCH(QStringList, names);
+        if (searchedBefore) {
+            search()->setFocus();
+            QTest::keyClicks(search(), QStringLiteral("var-"));
+            QCOMPARE(listed(), QStringList{QStringLiteral("T-Shirt")});
+            search()->clear();
+        }
+        auto *till = static_cast<CatalogueModel *>(catalogue()->model());
+        InventoryItem item;
+        QVERIFY(till->saleCopy(*till->productById(productId), &item));
+        if (item.variants.isEmpty()) {
+            ProductVariant half;
+            half.id = QStringLiteral("v-half");
+            half.name = QStringLiteral("Half Loaf");
+            half.barcode = QStringLiteral("VAR-XXL-9");
+            half.unit_price = 30;
+            item.variants = {half};
+        } else {
+            item.variants[1].barcode = QStringLiteral("VAR-XXL-9");
+        }
+        QVERIFY(f->save(item));
+        search()->setFocus();
+        QTest::keyClicks(search(), text);
+        QCOMPARE(listed(), names);
+    }
+
     void categoryFilter_data()
     {
         QTest::addColumn<QString>("category");

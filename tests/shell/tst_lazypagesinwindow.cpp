@@ -10,12 +10,14 @@
 #include "pages/hub/IndustryHubPage.h"
 #include "pages/customers/CustomersPage.h"
 #include "pages/hub/IndustryModules.h"
+#include "pages/pos/CatalogueModel.h"
 #include "pages/pos/PosPage.h"
 #include "pages/reports/ReportsPage.h"
 #include "pages/settings/SettingsPage.h"
 #include "pages/staff/StaffDelegates.h"
 #include "platform/localisation/UiTranslation.h"
 #include "pages/staff/StaffPage.h"
+#include "records/Parties.h"
 #include "records/StaffActivity.h"
 #include "records/StaffRecords.h"
 #include "records/access/Permissions.h"
@@ -52,6 +54,8 @@ enum class Notice { ProductPulled, SaleAtTheTill, RightsOfAnotherRole, BusinessP
 enum class Reach { TeamNumberingLink, CustomersIntegrationsLink, ScannedCode, ReportsShortcut };
 // What changes after a page was made ready to show while the window waited.
 enum class LaterChange { BusinessRenamed, ReceiptBrandingHidden, NothingChanged };
+// What the operator does on the till at once after the window's first paint.
+enum class AtOnce { Looks, ScansACode, EntersASearch, LeavesAndComesBack };
 
 // Whether a visible widget of `page` shows `text`: a label, a line edit or a
 // cell of a table.
@@ -137,6 +141,7 @@ Q_DECLARE_METATYPE(Change)
 Q_DECLARE_METATYPE(Notice)
 Q_DECLARE_METATYPE(Reach)
 Q_DECLARE_METATYPE(LaterChange)
+Q_DECLARE_METATYPE(AtOnce)
 
 class TestLazyPagesInWindow : public QObject {
     Q_OBJECT
@@ -145,6 +150,25 @@ class TestLazyPagesInWindow : public QObject {
     std::unique_ptr<MainWindow> m_window;
 
     VaultDatabase *vault() const { return m_fresh->get(); }
+    // The window again, as the program builds it: its other pages built
+    // while it waits.
+    void reopenBuildingPagesWhenIdle()
+    {
+        m_window.reset();
+        SessionWindowTestSetup setup;
+        setup.buildPagesWhenIdle = true;
+        m_window = openSessionWindow(vault(), *m_cloud, setup);
+    }
+    // Shows the window and waits until its idle work is over, `key` built.
+    void showUntilIdleWorkEnds(const QString &key)
+    {
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        auto *idle = m_window->findChild<QTimer *>(QStringLiteral("IdlePageBuilder"));
+        QVERIFY(idle);
+        QTRY_VERIFY(m_window->isPageBuilt(key));
+        QTRY_VERIFY(!idle->isActive());
+    }
 
 private slots:
     void init()
@@ -184,6 +208,10 @@ private slots:
     void pageFirstBuiltLaterSpeaksTheWindowsLanguage();
     void pageMadeReadyWhileIdleShowsWhatChangedSince_data();
     void pageMadeReadyWhileIdleShowsWhatChangedSince();
+    void tillAtOnceAfterTheFirstPaint_data();
+    void tillAtOnceAfterTheFirstPaint();
+    void noPageIsBuiltWhileAPageFadesIn();
+    void customersMadeReadyListEveryone();
 };
 
 void TestLazyPagesInWindow::hiddenPageShowsWhatChangedMeanwhile_data()
@@ -709,17 +737,10 @@ void TestLazyPagesInWindow::pageMadeReadyWhileIdleShowsWhatChangedSince()
 {
     QFETCH(QString, pageKey);
     QFETCH(LaterChange, change);
-    m_window.reset();
-    SessionWindowTestSetup setup;
-    setup.buildPagesWhenIdle = true;
-    m_window = openSessionWindow(vault(), *m_cloud, setup);
+    reopenBuildingPagesWhenIdle();
     QVERIFY(m_window);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    auto *idle = m_window->findChild<QTimer *>(QStringLiteral("IdlePageBuilder"));
-    QVERIFY(idle);
-    QTRY_VERIFY(m_window->isPageBuilt(pageKey));
-    QTRY_VERIFY(!idle->isActive());
+    showUntilIdleWorkEnds(pageKey);
+    if (QTest::currentTestFailed()) return;
     QCOMPARE(m_window->currentPageKey(), QStringLiteral("dashboard"));
     QWidget *page = m_window->builtPage(pageKey);
     QVERIFY(!page->isVisible());
@@ -769,6 +790,156 @@ void TestLazyPagesInWindow::pageMadeReadyWhileIdleShowsWhatChangedSince()
     QVERIFY(branding);
     QTRY_VERIFY(branding->isVisible());
     QCOMPARE(branding->isChecked(), change == LaterChange::ReceiptBrandingHidden);
+}
+
+void TestLazyPagesInWindow::tillAtOnceAfterTheFirstPaint_data()
+{
+    QTest::addColumn<AtOnce>("atOnce");
+    QTest::newRow("looks at the list") << AtOnce::Looks;
+    QTest::newRow("scans a code") << AtOnce::ScansACode;
+    QTest::newRow("enters a search") << AtOnce::EntersASearch;
+    QTest::newRow("leaves and comes back") << AtOnce::LeavesAndComesBack;
+}
+
+// As the program starts it: the till is built and laid out before the
+// window's first paint, and switched to at once, while the catalogue is
+// still being read ahead, it shows without waiting for it. Its list then
+// shows every product once; a code scanned or a search entered meanwhile
+// finds its product at once.
+void TestLazyPagesInWindow::tillAtOnceAfterTheFirstPaint()
+{
+    QFETCH(AtOnce, atOnce);
+    QVERIFY(shelveBread(vault()));
+    const QStringList names = {QStringLiteral("Bread"), QStringLiteral("Unga Pembe 2kg"),
+                               QStringLiteral("Kimbo 1kg")};
+    for (int i = 1; i < names.size(); ++i) {
+        InventoryItem item;
+        item.id = QStringLiteral("p-%1").arg(i);
+        item.tenant_id = vault()->currentTenantId();
+        item.name = names[i];
+        item.barcode = QStringLiteral("600123450010%1").arg(i);
+        item.unit_price = 100 + i;
+        item.stock_qty = 10;
+        QVERIFY(vault()->saveInventoryItem(item, false));
+    }
+    // The program started again on this vault: nothing of its catalogue read yet.
+    m_window.reset();
+    m_cloud.reset();
+    m_fresh->recreate();
+    QVERIFY2(m_fresh->open().isEmpty(), qPrintable(m_fresh->lastError));
+    m_cloud = std::make_unique<ProcessCloud>(vault());
+    reopenBuildingPagesWhenIdle();
+    QVERIFY(m_window);
+    QVERIFY(!m_window->isPageBuilt(QStringLiteral("pos")));
+    m_window->show();
+    // Made ready as the window shows, before anything is painted.
+    QVERIFY(m_window->isPageBuilt(QStringLiteral("pos")));
+    auto *till = qobject_cast<PosPage *>(m_window->builtPage(QStringLiteral("pos")));
+    QVERIFY(till);
+    auto *stack = qobject_cast<SmoothStackedWidget *>(till->parentWidget());
+    QVERIFY(stack);
+    QCOMPARE(till->size(), stack->contentsRect().size());
+    QVERIFY(!till->isVisible());
+    // The catalogue's reading ahead has not been heard of yet.
+    QVERIFY(m_window->catalogueArriving());
+
+    m_window->navigateTo(QStringLiteral("pos"));
+    QVERIFY(till->isVisible());
+    auto *list = till->findChild<QTableView *>();
+    QVERIFY(list);
+    QAbstractItemModel *model = list->model();
+    QVERIFY(model);
+    switch (atOnce) {
+    case AtOnce::Looks:
+        break;
+    case AtOnce::ScansACode:
+        m_window->routeScannedCode(QStringLiteral("6001234500102"));
+        QCOMPARE(till->cartLines().size(), size_t(1));
+        QCOMPARE(till->cartLines().front().item.name, QStringLiteral("Kimbo 1kg"));
+        break;
+    case AtOnce::EntersASearch: {
+        QLineEdit *search = nullptr;
+        for (QLineEdit *edit : till->findChildren<QLineEdit *>())
+            if (edit->property("tillPart").toString() == QLatin1String("search")) search = edit;
+        QVERIFY(search);
+        search->setText(QStringLiteral("unga"));
+        QTest::keyClick(search, Qt::Key_Return);
+        QCOMPARE(till->cartLines().size(), size_t(1));
+        QCOMPARE(till->cartLines().front().item.name, QStringLiteral("Unga Pembe 2kg"));
+        break;
+    }
+    case AtOnce::LeavesAndComesBack:
+        m_window->navigateTo(QStringLiteral("dashboard"));
+        QTRY_VERIFY(!m_window->catalogueArriving());
+        QVERIFY(!till->isVisible());
+        m_window->navigateTo(QStringLiteral("pos"));
+        QVERIFY(till->isVisible());
+        break;
+    }
+    QTRY_VERIFY(!m_window->catalogueArriving());
+    QCoreApplication::processEvents();
+    QCOMPARE(model->rowCount(), int(names.size()));
+    QStringList listed;
+    for (int row = 0; row < model->rowCount(); ++row)
+        listed << model->index(row, CatalogueModel::NameColumn).data().toString().section(u'\n', 0, 0);
+    listed.sort();
+    QStringList wanted = names;
+    wanted.sort();
+    QCOMPARE(listed, wanted);
+    QTRY_VERIFY(list->isVisible()); // the list, not "No products found"
+}
+
+// A page switched to while the window still builds its other pages fades in
+// with nothing built in between; the building goes on once it has.
+void TestLazyPagesInWindow::noPageIsBuiltWhileAPageFadesIn()
+{
+    reopenBuildingPagesWhenIdle();
+    QVERIFY(m_window);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    const auto builtPages = [&] {
+        QStringList built;
+        for (const QString &key : shellPageOrder())
+            if (m_window->isPageBuilt(key)) built << key;
+        return built;
+    };
+    const QString last = shellPageOrder().constLast();
+    QVERIFY(!m_window->isPageBuilt(last));
+    m_window->navigateTo(QStringLiteral("pos"));
+    auto *stack = qobject_cast<SmoothStackedWidget *>(m_window->builtPage(QStringLiteral("pos"))->parentWidget());
+    QVERIFY(stack);
+    QVERIFY(stack->isFading());
+    const QStringList before = builtPages();
+    while (stack->isFading()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (stack->isFading()) QCOMPARE(builtPages(), before);
+    }
+    QTRY_VERIFY(m_window->isPageBuilt(last));
+}
+
+// As the program starts it: the customers, read while the window waits,
+// are listed at the first showing with those saved since.
+void TestLazyPagesInWindow::customersMadeReadyListEveryone()
+{
+    const auto save = [this](const QString &id, const QString &name, const QString &phone) {
+        Customer c;
+        c.id = id;
+        c.tenant_id = vault()->currentTenantId();
+        c.name = name;
+        c.phone = phone;
+        return vault()->saveCustomer(c, false);
+    };
+    QVERIFY(save(QStringLiteral("c-amina"), QStringLiteral("Amina Hassan"), QStringLiteral("0711000222")));
+    reopenBuildingPagesWhenIdle();
+    QVERIFY(m_window);
+    showUntilIdleWorkEnds(QStringLiteral("customers"));
+    if (QTest::currentTestFailed()) return;
+    QVERIFY(save(QStringLiteral("c-baraka"), QStringLiteral("Baraka Mwangi"), QStringLiteral("0722000333")));
+    m_window->navigateTo(QStringLiteral("customers"));
+    QWidget *page = m_window->builtPage(QStringLiteral("customers"));
+    QTRY_VERIFY(page->isVisible());
+    QTRY_VERIFY(showsText(page, QStringLiteral("Amina Hassan")));
+    QVERIFY(showsText(page, QStringLiteral("Baraka Mwangi")));
 }
 
 QTEST_MAIN(TestLazyPagesInWindow)

@@ -135,13 +135,17 @@ std::vector<Customer> Customers::listCustomers(const QString &tenantId)
 bool Customers::findCustomerByPhoneOrName(const QString &tenantId, const QString &phone, const QString &name,
                                           Customer *found)
 {
+    const QString phoneKey = Customer::phoneKey(phone);
+    const QString wantedName = Customer::nameKey(name);
+    const bool byPhone = phoneKey.size() > 6;
+    // A till with no customer typed in asks at every build and every clear:
+    // nothing can match, and the customers are not read for it.
+    if (!byPhone && wantedName.isEmpty()) return false;
     QMutexLocker lock(&m_core.mutex());
     if (!m_core.isOpen()) return false;
     const CustomerCache &c = customerCache(tenantId);
-    const QString phoneKey = Customer::phoneKey(phone);
     int index = -1;
-    if (phoneKey.size() > 6) index = c.byPhoneKey.value(phoneKey, -1);
-    const QString wantedName = Customer::nameKey(name);
+    if (byPhone) index = c.byPhoneKey.value(phoneKey, -1);
     if (index < 0 && !wantedName.isEmpty()) index = c.byName.value(wantedName, -1);
     if (index < 0) return false;
     if (found) *found = c.withTiers[std::size_t(index)];

@@ -430,6 +430,11 @@ void CustomersPage::showEvent(QShowEvent *event)
     if (m_stale) refresh();
 }
 
+void CustomersPage::prepareFirstShowing()
+{
+    if (m_stale && m_vault && m_vault->isOpen()) m_vault->listCustomers(tenantId());
+}
+
 void CustomersPage::refresh()
 {
     if (!m_vault || !m_vault->isOpen()) return;

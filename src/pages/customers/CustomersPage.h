@@ -104,6 +104,9 @@ signals:
 public slots:
     // Brings KPIs, badges, rights and the three tables in line with the vault.
     void refresh();
+    // While the window waits, before the first showing: the customers are
+    // read into the vault's kept list, which the first showing lists.
+    void prepareFirstShowing();
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -81,7 +81,8 @@ int CatalogueModel::setCatalogue(std::shared_ptr<const CatalogueSnapshot> snapsh
             if (row.item != &next && !sameProduct(*row.item, next)) {
                 m_icons.remove(row.item->id);
                 codesMoved = codesMoved || !sameCodes(*row.item, next);
-                row.variantText = variantTextOf(next);
+                row.variantText.clear();
+                row.variantTextMade = false;
                 changed.push_back(int(i));
             } else if (bin != row.bin) {
                 changed.push_back(int(i));
@@ -108,7 +109,7 @@ int CatalogueModel::setCatalogue(std::shared_ptr<const CatalogueSnapshot> snapsh
     m_rows.reserve(active.size());
     for (const std::size_t at : active) {
         const CatalogueItem &item = m_snapshot->rows[at];
-        m_rows.push_back(Row{&item, at, variantTextOf(item), bins.value(item.id)});
+        m_rows.push_back(Row{&item, at, {}, false, bins.value(item.id)});
     }
     m_icons.clear();
     m_indexed = false;
@@ -220,7 +221,17 @@ bool CatalogueModel::accepts(const Row &row) const
                          : (row.item->name + u'\n' + row.item->sku + u'\n' + row.item->barcode)
                                .toLower()
                                .contains(m_search);
-    return own || (!row.variantText.isEmpty() && row.variantText.contains(m_search));
+    if (own || row.item->variants.isEmpty()) return own;
+    return variantTextFor(row).contains(m_search);
+}
+
+const QString &CatalogueModel::variantTextFor(const Row &row) const
+{
+    if (!row.variantTextMade) {
+        row.variantText = variantTextOf(*row.item);
+        row.variantTextMade = true;
+    }
+    return row.variantText;
 }
 
 void CatalogueModel::applyFilter(bool force, bool narrowing)

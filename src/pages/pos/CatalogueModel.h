@@ -98,9 +98,14 @@ private:
     struct Row {
         const CatalogueItem *item = nullptr; // in the snapshot
         std::size_t at = 0;                  // its place in the snapshot
-        QString variantText; // the variants' lower-cased fields, separated so no match spans two
+        // The variants' lower-cased fields, separated so no match spans two:
+        // made by the first search that reaches the row, not as the
+        // catalogue comes in (most showings never search).
+        mutable QString variantText;
+        mutable bool variantTextMade = false;
         QString bin;
     };
+    const QString &variantTextFor(const Row &row) const;
     void rebuildIndex() const;
     static QString variantTextOf(const CatalogueItem &item);
     static bool sameProduct(const CatalogueItem &a, const CatalogueItem &b);

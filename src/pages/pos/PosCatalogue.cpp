@@ -36,6 +36,25 @@ void PosPage::onDataChanged()
 void PosPage::catchUp()
 {
     if (m_stale) refresh();
+    if (m_catalogueOwed) takeCatalogueNow();
+}
+
+void PosPage::takeCatalogueNow()
+{
+    m_takingCatalogue = true;
+    reloadProducts();
+    m_takingCatalogue = false;
+    filterCatalog();
+}
+
+void PosPage::catalogueArrived()
+{
+    if (!m_catalogueOwed) return;
+    // Hidden, it reads when next shown.
+    if (isVisible())
+        takeCatalogueNow();
+    else
+        m_stale = true;
 }
 
 void PosPage::reloadCatalog()
@@ -64,6 +83,11 @@ void PosPage::reloadProducts()
     // hands back the same snapshot while no product changed, so a refresh
     // for a setting or a customer costs nothing here; after a sale the model
     // tells the view only about the rows that changed.
+    // Shown first while the catalogue is still being read ahead: the page
+    // does not wait for it, and its list fills when it lands.
+    m_catalogueOwed =
+        !m_takingCatalogue && !m_catalogue->snapshot() && m_catalogueArriving && m_catalogueArriving();
+    if (m_catalogueOwed) return;
     std::shared_ptr<const CatalogueSnapshot> snapshot = m_vault->catalogueSnapshot(tenantId());
     if (snapshot && snapshot == m_catalogue->snapshot()) return;
     // Bin locations live beside the products and are saved with them, so
@@ -122,7 +146,11 @@ void PosPage::filterCatalog()
     // The level as last applied: a keystroke never resolves the role again.
     m_catalogue->setCanAdd(m_checkoutLevel == 2);
     m_catalogue->setFilter(m_searchEdit->text(), m_categoryCombo->currentData().toString(), m_categories);
-    m_catalogStack->refreshEmptyState();
+    // No "nothing found" before the catalogue is in: the empty list until then.
+    if (m_catalogueOwed)
+        m_catalogStack->setCurrentWidget(m_catalogTable);
+    else
+        m_catalogStack->refreshEmptyState();
 }
 
 int PosPage::checkoutLevel() const

@@ -141,6 +141,12 @@ public:
     // The desks the till's desk buttons open; a button whose desk is not
     // built is not shown.
     void setDeskLauncher(const DeskLauncher &launcher);
+    // Whether the catalogue is being read ahead for the window (asked at the
+    // page's first showing, which then shows without waiting for it), and
+    // the word that it has been read: the list fills then. A scan or an
+    // entered search meanwhile takes the catalogue at once.
+    void setCatalogueArriving(std::function<bool()> arriving) { m_catalogueArriving = std::move(arriving); }
+    void catalogueArrived();
     QPushButton *deskButton(const QString &deskName) const { return m_deskButtons.value(deskName); }
 
 signals:
@@ -207,6 +213,7 @@ private:
     // A scan or a hand-over while the page has not caught up: it reads first.
     void catchUp();
     void reloadProducts();
+    void takeCatalogueNow();
     void reloadCategories();
     void reloadSalesReps();
     void onCatalogueDoubleClicked(const QModelIndex &index);
@@ -393,6 +400,9 @@ private:
     bool m_addWarned = false; // the last add showed a warning a scan notice must not hide
     bool m_draftDirty = false;
     bool m_stale = false; // the catalogue and its lists are to be read when shown
+    std::function<bool()> m_catalogueArriving;
+    bool m_catalogueOwed = false;    // shown before the catalogue's reading ahead landed
+    bool m_takingCatalogue = false;  // the catalogue is taken now, waiting for its reading
     QString m_paymentMethod = QStringLiteral("Cash");
     Customer m_matchedCustomer;
     bool m_customerMatched = false;

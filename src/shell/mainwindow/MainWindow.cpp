@@ -25,6 +25,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
@@ -83,8 +84,7 @@ MainWindow::MainWindow(VaultDatabase *vault, ApiClient *api, ShellSetup setup, Q
         return std::any_of(m_setup.pages.cbegin(), m_setup.pages.cend(),
                            [key](const PageEntry &e) { return e.key == QLatin1String(key) && e.create; });
     };
-    if (m_vault && m_vault->isOpen() && (built("pos") || built("inventory")))
-        m_vault->readCatalogueAhead(m_vault->currentTenantId());
+    readAheadForFirstSwitches(built("pos") || built("inventory"));
     // A worker that ran out of memory (the catalogue read again, a pulled
     // page) rolled back and let go of it; the window says what was kept.
     if (m_vault)
@@ -278,16 +278,21 @@ void MainWindow::showEvent(QShowEvent *event)
     // again then.
     fitIntoScreen();
     if (!m_placedOnScreen) {
+        // The till is what an operator most often opens first, often at
+        // once: it is made ready before the window's first paint, so that
+        // switching to it then only shows it. The other pages wait for the
+        // idle turns after the paint.
+        const QString till = QStringLiteral("pos");
+        if (m_idlePageBuilder && m_currentPageKey != till && hasPage(till) && mayOpenPage(till) &&
+            !m_readyToShow.contains(till))
+            makeReadyToShow(till);
         QTimer::singleShot(250, this, &MainWindow::fitIntoScreen);
         // The catalogue and the customers' balances are read on workers while
         // the window is up, so the first switch to the till, the stock or the
         // customers finds them read.
         QTimer::singleShot(0, this, [this]() {
-            if (!m_vault || !m_vault->isOpen()) return;
-            const QString tenantId = m_vault->currentTenantId();
-            if (hasPage(QStringLiteral("pos")) || hasPage(QStringLiteral("inventory")))
-                m_vault->readCatalogueAhead(tenantId);
-            if (hasPage(QStringLiteral("customers"))) m_vault->readBalancesAhead(tenantId);
+            m_balancesOwed = hasPage(QStringLiteral("customers"));
+            readAheadForFirstSwitches(hasPage(QStringLiteral("pos")) || hasPage(QStringLiteral("inventory")));
         });
     }
     m_placedOnScreen = true;
@@ -302,6 +307,36 @@ void MainWindow::showEvent(QShowEvent *event)
             if (!focusWidget()) setFocus(Qt::ActiveWindowFocusReason);
         });
     }
+}
+
+void MainWindow::readAheadForFirstSwitches(bool catalogue)
+{
+    if (!m_vault || !m_vault->isOpen()) return;
+    const QString tenantId = m_vault->currentTenantId();
+    if (catalogue && !m_catalogueArriving) {
+        // Told on the reading's worker; the window hears of it on its own
+        // thread, and only while it is still there.
+        QPointer<MainWindow> window(this);
+        m_catalogueArriving = m_vault->readCatalogueAhead(tenantId, [window]() {
+            QMetaObject::invokeMethod(
+                qApp,
+                [window]() {
+                    if (window) window->catalogueReadAhead();
+                },
+                Qt::QueuedConnection);
+        });
+    }
+    if (m_balancesOwed && !m_catalogueArriving) {
+        m_balancesOwed = false;
+        m_vault->readBalancesAhead(tenantId);
+    }
+}
+
+void MainWindow::catalogueReadAhead()
+{
+    m_catalogueArriving = false;
+    emit catalogueRead();
+    if (m_balancesOwed && !m_signingOut) readAheadForFirstSwitches(false);
 }
 
 void MainWindow::hideEvent(QHideEvent *event)

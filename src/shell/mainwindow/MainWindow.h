@@ -160,8 +160,13 @@ public:
     // when it sticks out.
     void fitIntoScreen();
 
+    // Whether the catalogue is being read ahead for the first switches; the
+    // window tells catalogueRead() once it has been.
+    bool catalogueArriving() const { return m_catalogueArriving; }
+
 signals:
     void sessionLoggedOut();
+    void catalogueRead();
 
 protected:
     bool event(QEvent *event) override;
@@ -192,6 +197,16 @@ private:
     // launches into is open to them).
     bool mayOpenPage(const QString &pageKey) const;
     void buildNextPageWhileIdle();
+    // Builds the page and lays it out and paints it once off screen, so that
+    // its first showing only shows it.
+    void makeReadyToShow(const QString &key);
+    // Starts reading the catalogue and the customers' balances on workers
+    // for the first switch to the till, the stock or the customers: the
+    // balances once the catalogue is read, so that the till's reading has
+    // the workers' heaps to itself while the window comes up. `catalogue`:
+    // whether a page that shows it is there.
+    void readAheadForFirstSwitches(bool catalogue);
+    void catalogueReadAhead();
     const PageEntry *entryFor(const QString &key) const;
     void setPageTitle(const QString &title, bool translate);
     QString interfaceLanguage() const;
@@ -302,6 +317,8 @@ private:
     QMetaObject::Connection m_printJobsEnded;
     bool m_placedOnScreen = false;
     bool m_idleBuildStarted = false;
+    bool m_catalogueArriving = false; // its reading ahead under way
+    bool m_balancesOwed = false;      // to be read ahead once the catalogue is
     QSet<QString> m_readyToShow; // pages shown, or made ready to show while idle
     bool m_startupChecksPending = false; // due while the screen was locked
     QString m_savedGeometry; // as last stored, so an unchanged window writes nothing

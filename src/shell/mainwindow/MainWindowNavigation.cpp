@@ -22,6 +22,8 @@ namespace solvanta {
 namespace {
 
 const char *const kGroups[3] = {kGroupDailySales, kGroupManagement, kGroupWorkspace};
+// How often the idle builder looks again while a page fades in.
+constexpr int kIdleLookWhileFadingMs = 20;
 
 } // namespace
 
@@ -44,6 +46,15 @@ void MainWindow::buildNextPageWhileIdle()
         m_idlePageBuilder->stop();
         return;
     }
+    // A page fading in is drawn first and its frames come on time: no page
+    // is built or made ready in between, and the builder looks again at
+    // about the pace of the frames.
+    if (m_stack->isFading()) {
+        if (m_idlePageBuilder->interval() != kIdleLookWhileFadingMs)
+            m_idlePageBuilder->setInterval(kIdleLookWhileFadingMs);
+        return;
+    }
+    if (m_idlePageBuilder->interval() != 0) m_idlePageBuilder->setInterval(0);
     for (const QString &key : shellPageOrder()) {
         if (!hasPage(key) || isPageBuilt(key) || !mayOpenPage(key)) continue;
         page(key);
@@ -54,13 +65,22 @@ void MainWindow::buildNextPageWhileIdle()
     // its widgets and load the fonts its texts need, before its first paint.
     for (const QString &key : shellPageOrder()) {
         if (m_readyToShow.contains(key) || !isPageBuilt(key) || !mayOpenPage(key)) continue;
-        m_readyToShow.insert(key);
-        if (key == m_currentPageKey) continue;
-        runPageAction(key, QLatin1String(page_action::kPrepare));
-        m_stack->prepareToShow(m_pageIndex.value(key));
+        if (key == m_currentPageKey) {
+            m_readyToShow.insert(key);
+            continue;
+        }
+        makeReadyToShow(key);
         return;
     }
     m_idlePageBuilder->stop();
+}
+
+void MainWindow::makeReadyToShow(const QString &key)
+{
+    if (!page(key)) return;
+    m_readyToShow.insert(key);
+    runPageAction(key, QLatin1String(page_action::kPrepare));
+    m_stack->prepareToShow(m_pageIndex.value(key));
 }
 
 void MainWindow::navigateTo(const QString &key)

@@ -127,6 +127,8 @@ PageEntry tillPage()
             if (!till || !host || !host->lockOverlay()) return;
             host->lockOverlay()->installEventFilter(new DraftFlushOnLock(till, till));
         });
+        till->setCatalogueArriving([host]() { return host && host->catalogueArriving(); });
+        QObject::connect(window, &MainWindow::catalogueRead, till.data(), &PosPage::catalogueArrived);
     };
     // The cart is its operator's: it waits under their name for the next one.
     entry.beforeSignOut = [](QWidget *page) { return static_cast<PosPage *>(page)->handOverTill(); };
@@ -316,6 +318,9 @@ PageEntry customersPage()
     };
     entry.actions.insert(QString::fromLatin1(page_action::kRefresh),
                          [](QWidget *page, const QString &) { static_cast<CustomersPage *>(page)->refresh(); });
+    entry.actions.insert(QString::fromLatin1(page_action::kPrepare), [](QWidget *page, const QString &) {
+        static_cast<CustomersPage *>(page)->prepareFirstShowing();
+    });
     return entry;
 }
 
