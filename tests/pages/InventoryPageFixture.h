@@ -47,6 +47,8 @@ public:
     {
         m_fresh = std::make_unique<FreshVault<VaultDatabase>>();
         opened = m_fresh->open().isEmpty();
+        // A test that finds the vault unopened says no more than that.
+        if (!opened) qWarning("The fixture's vault did not open: %s", qPrintable(m_fresh->lastError));
     }
     ~InventoryPageFixture() { m_page.reset(); }
 
