@@ -37,8 +37,8 @@ namespace {
 // as measured at a million.
 constexpr qint64 kKeyBytesPerProduct = 500;
 // The import's own page cache, in KiB (see run()).
-constexpr char kImportCacheSql[] = "PRAGMA cache_size = -163840;";
-constexpr qint64 kImportCacheBytes = qint64(163840) * 1024;
+constexpr qint64 kImportCacheKiB = 160 * 1024;
+constexpr qint64 kImportCacheBytes = kImportCacheKiB * 1024;
 // A batch of rows, the products it touches as read and as changed, and
 // what the write keeps while it binds them; with SQLite's page cache.
 constexpr qint64 kBatchBytes = qint64(kCatalogueImportBatch) * 12 * 1024 + kImportCacheBytes;
@@ -130,7 +130,8 @@ public:
         // at hand instead of spilling them into the log and reading them
         // back. Its memory goes with the connection, before the catalogue's
         // copy is read again.
-        sqlite3_exec(writer.handle(), kImportCacheSql, nullptr, nullptr, nullptr);
+        const QByteArray cache = "PRAGMA cache_size = -" + QByteArray::number(kImportCacheKiB) + ';';
+        sqlite3_exec(writer.handle(), cache.constData(), nullptr, nullptr, nullptr);
         // Its commit leaves the log as it is: folding hundreds of megabytes
         // into the file there would hold the window's reads meanwhile. The
         // vault folds it beside the till once the import has ended.
