@@ -183,7 +183,10 @@ void BM_LongestTurnDuringCatalogueImport(benchmark::State &state)
             }
             waiting.exec();
             longestMs = std::max(longestMs, turns.stop());
-            if (!job->imported) break;
+            if (!job->imported) {
+                state.SkipWithError(qPrintable(QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), job->error)));
+                return;
+            }
             added += job->result.added;
         }
         if (added != products) state.SkipWithError("not every product was added");
