@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
@@ -129,42 +130,66 @@ void BM_CatalogueImportMillion(benchmark::State &state)
 // The same import as the inventory page runs it: the file read on a worker,
 // the rows written beside the event loop, the catalogue's copy read again
 // and handed to this thread. A 1 ms timer on it: the longest gap between its
-// ticks is the longest the window would not answer meanwhile.
+// ticks is the longest the window would not answer meanwhile. Past a million
+// products the catalogue comes as files of a million each (a file of the
+// export's layout is refused past 100 MB), imported one after the other
+// into the same vault: the last one's copy is read again with every product.
 void BM_LongestTurnDuringCatalogueImport(benchmark::State &state)
 {
-    ImportSetup setup;
-    if (!setup.ready(state)) return;
-    const QString &path = setup.path;
-    test::FreshVault<VaultDatabase> &fresh = setup.fresh;
+    const int products = int(state.range(0));
+    QTemporaryDir dir;
+    std::vector<QString> files;
+    for (int from = 0; from < products; from += kProducts) {
+        const int count = std::min(kProducts, products - from);
+        files.push_back(writeCatalogue(dir, count, QStringLiteral("catalog-%1.csv").arg(files.size()),
+                                       [from](int i) { return from + i; }));
+        if (files.back().isEmpty()) {
+            state.SkipWithError("the catalogue could not be written");
+            return;
+        }
+    }
+    test::FreshVault<VaultDatabase> fresh;
+    if (!fresh.open().isEmpty()) {
+        state.SkipWithError("no vault");
+        return;
+    }
     double longestMs = 0;
     for (auto _ : state) {
-        bench::GuiTurnProbe turns;
-        turns.start();
-        QEventLoop waiting;
-        CatalogueFileRead read;
-        std::thread reading([&] {
-            read = openCatalogueFile(path, QStringLiteral("KES"));
-            QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
-        });
-        waiting.exec();
-        reading.join();
-        if (!read.problems.isEmpty()) {
-            state.SkipWithError(qPrintable(read.problems.first()));
-            return;
+        int added = 0;
+        for (const QString &path : files) {
+            bench::GuiTurnProbe turns;
+            turns.start();
+            QEventLoop waiting;
+            CatalogueFileRead read;
+            std::thread reading([&] {
+                read = openCatalogueFile(path, QStringLiteral("KES"));
+                QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
+            });
+            waiting.exec();
+            reading.join();
+            if (!read.problems.isEmpty()) {
+                state.SkipWithError(qPrintable(read.problems.first()));
+                return;
+            }
+            auto job = std::make_shared<CatalogueImportJob>();
+            job->tenantId = fresh->currentTenantId();
+            job->fileName = QFileInfo(path).fileName();
+            job->rows = std::move(read.batches);
+            job->total = read.rowCount;
+            read = CatalogueFileRead();
+            if (!fresh->importInventoryStreamLater(job, [&] { waiting.quit(); })) {
+                state.SkipWithError(qPrintable(job->error));
+                return;
+            }
+            waiting.exec();
+            longestMs = std::max(longestMs, turns.stop());
+            if (!job->imported) {
+                state.SkipWithError(qPrintable(QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), job->error)));
+                return;
+            }
+            added += job->result.added;
         }
-        auto job = std::make_shared<CatalogueImportJob>();
-        job->tenantId = fresh->currentTenantId();
-        job->fileName = QStringLiteral("catalog.csv");
-        job->rows = std::move(read.batches);
-        job->total = read.rowCount;
-        read = CatalogueFileRead();
-        if (!fresh->importInventoryStreamLater(job, [&] { waiting.quit(); })) {
-            state.SkipWithError(qPrintable(job->error));
-            return;
-        }
-        waiting.exec();
-        longestMs = std::max(longestMs, turns.stop());
-        if (!job->imported || job->result.added != kProducts) state.SkipWithError("not every product was added");
+        if (added != products) state.SkipWithError("not every product was added");
     }
     state.counters["longest_turn_ms"] = longestMs;
     state.counters["peak_rss_mib"] = peakRssMib();
@@ -238,7 +263,7 @@ void BM_SmallImportIntoLargeCopy(benchmark::State &state)
 
 BENCHMARK(BM_SmallImportIntoLargeCopy)->Arg(1000)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CatalogueImportMillion)->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK(BM_LongestTurnDuringCatalogueImport)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_LongestTurnDuringCatalogueImport)->Arg(kProducts)->Arg(2 * kProducts)->Unit(benchmark::kSecond)->Iterations(1);
 
 int main(int argc, char **argv)
 {

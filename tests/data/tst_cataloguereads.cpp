@@ -462,7 +462,7 @@ void TestCatalogueReads::aLargeListReadAheadKeepsTheTablesOrder()
         QVERIFY2(row, qPrintable(id));
         if (id.startsWith(u'p') && batchLength)
             QCOMPARE(row->batch_number, QString(batchLength, QLatin1Char('B')) + QString::number(id.mid(1).toInt()));
-        QCOMPARE(snap->searchText[snap->byId.value(id)], (row->name + u'\n' + row->sku + u'\n' + row->barcode).toLower());
+        QCOMPARE(snap->searchText[snap->byId.value(id)].text(), (row->name + u'\n' + row->sku + u'\n' + row->barcode).toLower());
         if (!row->barcode.isEmpty()) QCOMPARE(snap->rows[snap->byBarcode.value(row->barcode).row].id, id);
     }
 }

@@ -103,7 +103,7 @@ void compareWithFreshRead(VaultDatabase &vault)
                                                    .arg(i)
                                                    .arg(kept.name, kept.id, fresh[i].name, fresh[i].id)));
         QCOMPARE(copy->byId.value(kept.id, std::size_t(-1)), i);
-        QCOMPARE(copy->searchText[i], (kept.name + u'\n' + kept.sku + u'\n' + kept.barcode).toLower());
+        QCOMPARE(copy->searchText[i].text(), (kept.name + u'\n' + kept.sku + u'\n' + kept.barcode).toLower());
         if (!kept.barcode.trimmed().isEmpty()) {
             const auto hit = copy->byBarcode.constFind(kept.barcode.trimmed());
             QVERIFY(hit != copy->byBarcode.constEnd());
@@ -113,6 +113,46 @@ void compareWithFreshRead(VaultDatabase &vault)
             if (!v.barcode.isEmpty()) QVERIFY2(copy->byBarcode.contains(v.barcode), qPrintable(v.barcode));
     }
     QCOMPARE(std::size_t(copy->byId.size()), fresh.size());
+    // Every code leads to the first product holding it as its own, else
+    // to the first variant holding it; and no other code leads anywhere.
+    QHash<QString, CatalogueBarcodeHit> codes;
+    for (std::size_t i = 0; i < fresh.size(); ++i) {
+        const QString own = fresh[i].barcode.trimmed();
+        if (!own.isEmpty() && !codes.contains(own)) codes.insert(own, {i, QString()});
+    }
+    for (std::size_t i = 0; i < fresh.size(); ++i)
+        for (const ProductVariant &v : fresh[i].variants)
+            if (!v.barcode.trimmed().isEmpty() && !codes.contains(v.barcode.trimmed()))
+                codes.insert(v.barcode.trimmed(), {i, v.id});
+    QCOMPARE(copy->byBarcode.size(), codes.size());
+    for (auto it = codes.cbegin(); it != codes.cend(); ++it) {
+        const auto hit = copy->byBarcode.constFind(it.key());
+        QVERIFY2(hit != copy->byBarcode.constEnd(), qPrintable(it.key()));
+        QCOMPARE(hit.key(), it.key());
+        QCOMPARE(hit->row, it->row);
+        QCOMPARE(hit->variantId, it->variantId);
+    }
+}
+
+// What `found` says each code (or "#id") leads to: "code=id", "code=id/variant",
+// or "code=" for nothing.
+void checkLookups(VaultDatabase &vault, const QStringList &found)
+{
+    const std::shared_ptr<const CatalogueSnapshot> copy = vault.catalogueSnapshot(kTenant);
+    for (const QString &entry : found) {
+        const QString key = entry.section(u'=', 0, 0), wanted = entry.section(u'=', 1);
+        if (key.startsWith(u'#')) {
+            const auto at = copy->byId.constFind(key.mid(1));
+            QCOMPARE(at != copy->byId.constEnd(), !wanted.isEmpty());
+            if (!wanted.isEmpty()) QCOMPARE(copy->rows[*at].id, wanted);
+            continue;
+        }
+        InventoryItem scanned;
+        QString variant;
+        const bool hit = vault.findInventoryItemByBarcode(kTenant, key, &scanned, &variant);
+        QVERIFY2(hit == !wanted.isEmpty(), qPrintable(entry));
+        if (hit) QCOMPARE(scanned.id + (variant.isEmpty() ? QString() : u'/' + variant), wanted);
+    }
 }
 
 // Cart lines of the stored products, written "id", "id/variant" or
@@ -323,6 +363,112 @@ private slots:
             QVERIFY2(outcome.restored > 0, qPrintable(outcome.error));
         }
         compareWithFreshRead(*vault());
+    }
+
+    // A product's lookups follow each change to it: an id and a code lead to
+    // exactly that product, a code given up leads nowhere.
+    void lookupsFollowChanges_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("found");
+        QTest::addRow("a rename to the front")
+            << QStringLiteral("rename p-07 Aardvark")
+            << QStringList{QStringLiteral("#p-07=p-07"), QStringLiteral("6001000007=p-07"),
+                           QStringLiteral("6001000008=p-08")};
+        QTest::addRow("a rename to the end")
+            << QStringLiteral("rename p-01 Zz top")
+            << QStringList{QStringLiteral("#p-01=p-01"), QStringLiteral("6001000001=p-01"),
+                           QStringLiteral("6001000029=p-29")};
+        QTest::addRow("a barcode moved to another product")
+            << QStringLiteral("code p-03 ;code p-20 6001000003")
+            << QStringList{QStringLiteral("6001000003=p-20"), QStringLiteral("6001000020=")};
+        QTest::addRow("a variant's code given to a product")
+            << QStringLiteral("variantcode p-09 ;code p-21 6009000000011")
+            << QStringList{QStringLiteral("6009000000011=p-21"), QStringLiteral("6009000000028=p-09/v-l"),
+                           QStringLiteral("6001000021=")};
+        QTest::addRow("a product's code that a variant holds too")
+            << QStringLiteral("code p-22 6009000000028")
+            << QStringList{QStringLiteral("6009000000028=p-22"), QStringLiteral("6009000000011=p-09/v-s")};
+        QTest::addRow("a new product")
+            << QStringLiteral("new p-new 7770001 Middle shelf")
+            << QStringList{QStringLiteral("#p-new=p-new"), QStringLiteral("7770001=p-new"),
+                           QStringLiteral("#p-05=p-05")};
+        QTest::addRow("none of these")
+            << QString()
+            << QStringList{QStringLiteral("#p-99="), QStringLiteral("#="), QStringLiteral("0000="),
+                           QStringLiteral(" 6001000004 =p-04"), QStringLiteral("6001000004=p-04")};
+    }
+    void lookupsFollowChanges()
+    {
+        QFETCH(QString, change);
+        QFETCH(QStringList, found);
+        // Each change goes through the editor's save, which keeps the copy in step.
+        vault()->catalogueSnapshot(kTenant);
+        for (const QString &step : change.split(u';', Qt::SkipEmptyParts)) {
+            const QStringList words = step.trimmed().split(u' ');
+            InventoryItem item;
+            if (words[0] == QLatin1String("new")) {
+                item.id = words[1];
+                item.tenant_id = kTenant;
+                item.sku = QStringLiteral("SKU-NEW");
+                item.barcode = words[2];
+                item.name = words.mid(3).join(u' ');
+                item.unit_price = 5;
+            } else {
+                QVERIFY(vault()->inventoryItemById(kTenant, words[1], &item));
+                if (words[0] == QLatin1String("rename")) item.name = words.mid(2).join(u' ');
+                if (words[0] == QLatin1String("code")) item.barcode = words.value(2);
+                if (words[0] == QLatin1String("variantcode")) item.variants[0].barcode.clear();
+            }
+            QString error;
+            QVERIFY2(vault()->saveInventoryItem(item, false, &error), qPrintable(error));
+        }
+        compareWithFreshRead(*vault());
+        checkLookups(*vault(), found);
+    }
+
+    // A search over the copy finds what the lowered name, SKU and barcode
+    // contain: letters with accents as they are, other scripts and signs
+    // outside the basic plane too; every word must be found.
+    void aSearchFindsWhatTheTextsContain_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QStringList>("ids");
+        QTest::addRow("accented, lowered") << QStringLiteral("crème") << QStringList{"a-1", "a-2"};
+        QTest::addRow("accented, upper case") << QStringLiteral("CRÈME") << QStringList{"a-1", "a-2"};
+        QTest::addRow("accents are not dropped") << QStringLiteral("creme") << QStringList{};
+        QTest::addRow("within a word") << QStringLiteral("rûl") << QStringList{"a-1"};
+        QTest::addRow("sharp s") << QStringLiteral("STRAßE") << QStringList{"a-3"};
+        QTest::addRow("sharp s is not ss") << QStringLiteral("strasse") << QStringList{};
+        QTest::addRow("greek") << QStringLiteral("ΚΑΦΈ") << QStringList{"a-4"};
+        QTest::addRow("a sign beyond the basic plane") << QStringLiteral("🍵") << QStringList{"a-5"};
+        QTest::addRow("two words") << QStringLiteral("tea 🍵") << QStringList{"a-5"};
+        QTest::addRow("a SKU, any case") << QStringLiteral("éc-9") << QStringList{"a-2"};
+        QTest::addRow("a barcode") << QStringLiteral("9990003") << QStringList{"a-3"};
+        QTest::addRow("words from two fields") << QStringLiteral("fraîche éc-9") << QStringList{"a-2"};
+        QTest::addRow("a word none holds") << QStringLiteral("crème zebra") << QStringList{};
+    }
+    void aSearchFindsWhatTheTextsContain()
+    {
+        QFETCH(QString, search);
+        QFETCH(QStringList, ids);
+        const QStringList names{QStringLiteral("Crème brûlée"), QStringLiteral("CRÈME fraîche"),
+                                QStringLiteral("Straße map"), QStringLiteral("Καφές"),
+                                QStringLiteral("Green tea 🍵")};
+        for (int i = 0; i < names.size(); ++i) {
+            InventoryItem item;
+            item.id = QStringLiteral("a-%1").arg(i + 1);
+            item.tenant_id = kTenant;
+            item.name = names[i];
+            item.sku = i == 1 ? QStringLiteral("ÉC-9") : QStringLiteral("A-%1").arg(i);
+            item.barcode = QStringLiteral("999000%1").arg(i + 1);
+            QVERIFY(vault()->saveInventoryItem(item, false));
+        }
+        QStringList got;
+        for (const InventoryItem &item : vault()->searchInventoryItems(kTenant, search, false))
+            got << item.id;
+        got.sort();
+        QCOMPARE(got, ids);
     }
 
     // A sale updates the copy the till and the stock page read at once;

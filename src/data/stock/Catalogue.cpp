@@ -194,16 +194,16 @@ std::vector<InventoryItem> Catalogue::searchInventoryItems(const QString &tenant
                                                            bool activeOnly, int limit)
 {
     // Matched over the shared copy's texts; only the products found are read whole.
-    const QStringList words = text.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const std::vector<QByteArray> needles = foldedWords(text);
     const std::shared_ptr<const CatalogueSnapshot> snap = m_tables.inventory.snapshot(tenantId);
     QStringList ids;
     for (std::size_t i = 0; i < snap->rows.size(); ++i) {
         const CatalogueItem &row = snap->rows[i];
         if (activeOnly && !row.is_active) continue;
-        const QString &hay = snap->searchText[i];
+        const FoldedText &hay = snap->searchText[i];
         bool all = true;
-        for (const QString &w : words) {
-            if (!hay.contains(w)) {
+        for (const QByteArray &w : needles) {
+            if (!hay.contains(QByteArrayView(w))) {
                 all = false;
                 break;
             }

@@ -228,6 +228,19 @@ public:
 private:
     bool readStoredKeys(WriteScope &scope)
     {
+        // The keys are made for every stored product as well as for the
+        // file's, so a large shop's are counted before any is made: running
+        // out while they are made cannot always be caught.
+        SqlStatement count(scope.connection(), "SELECT count(*) FROM inventory_items WHERE tenant_id = ? AND "
+                                               "CAST(is_active AS INTEGER) <> 0;");
+        count.bind(1, m_tenant);
+        const qint64 stored = count.next() ? count.int64(0) : 0;
+        const qint64 total = m_job.total.load();
+        const qint64 needed = (total + stored) * kKeyBytesPerProduct + kBatchBytes;
+        if (const qint64 left = memoryLeft(); stored > 0 && left >= 0 && needed > left) {
+            m_job.error = fileOutOfMemoryRefusal(m_job.fileName, total, needed, left);
+            return false;
+        }
         // By name, as the catalogue lists them: of two products with one
         // code (or name) the first is met.
         SqlStatement q(scope.connection(),

@@ -2,6 +2,7 @@
 // owner so that the domains' headers stay light.
 #pragma once
 
+#include "data/tables/CatalogueRowIndex.h"
 #include "records/ImportItemList.h"
 #include "records/Products.h"
 
@@ -221,22 +222,98 @@ private:
     QSet<QString> m_held;
 };
 
+// A barcode found: the product's row, and the variant it names.
+struct CatalogueBarcodeHit {
+    std::size_t row = 0;
+    QString variantId; // empty: the product's own barcode
+    friend bool operator==(const CatalogueBarcodeHit &, const CatalogueBarcodeHit &) = default;
+};
+
+// How the copy's two lookups read their keys from its rows.
+struct CatalogueIdKeys {
+    using Rows = SharedRows<CatalogueItem>;
+    struct Slot {
+        quint32 row = 0xFFFFFFFFu;
+        quint32 hash = 0;
+    };
+    using Value = std::size_t;
+    static QStringView key(const Rows &rows, const Slot &s) { return rows[s.row].id; }
+    static Value value(const Rows &, const Slot &s) { return s.row; }
+    static void setSub(Slot &, quint32) {}
+};
+struct CatalogueBarcodeKeys {
+    using Rows = SharedRows<CatalogueItem>;
+    struct Slot {
+        quint32 row = 0xFFFFFFFFu;
+        quint32 hash = 0;
+        quint32 sub = 0; // 0: the product's own barcode; v + 1: its variant v's
+    };
+    using Value = CatalogueBarcodeHit;
+    static QStringView key(const Rows &rows, const Slot &s)
+    {
+        const CatalogueItem &row = rows[s.row];
+        return QStringView(s.sub == 0 ? row.barcode : row.variants[qsizetype(s.sub - 1)].barcode).trimmed();
+    }
+    static Value value(const Rows &rows, const Slot &s)
+    {
+        return {s.row, s.sub == 0 ? QString() : rows[s.row].variants[qsizetype(s.sub - 1)].id};
+    }
+    static void setSub(Slot &s, quint32 sub) { s.sub = sub; }
+};
+
 // The products of one business as last read, shared read-only with every
 // reader (a copy is never made for a read).
 struct CatalogueSnapshot {
-    struct BarcodeHit {
-        std::size_t row = 0;
-        QString variantId; // empty: the product's own barcode
-    };
+    using BarcodeHit = CatalogueBarcodeHit;
     QString tenantId;
     // Copied whole for every change a sale makes while a reader holds the
     // one before: the rows and their texts in shared chunks, the indexes
     // shared until a product is added, renamed or its barcodes change.
-    SharedRows<CatalogueItem> rows;       // by name (byte order)
-    QHash<QString, std::size_t> byId;     // row index by product id
-    QHash<QString, BarcodeHit> byBarcode; // by trimmed barcode: products first, then variants
-    SharedRows<QString> searchText;       // per row: lower-cased name, SKU and barcode
-    SharedTexts texts;                    // the rows' shared texts
+    SharedRows<CatalogueItem> rows;             // by name (byte order)
+    RowIndex<CatalogueIdKeys> byId;             // row index by product id
+    RowIndex<CatalogueBarcodeKeys> byBarcode;   // by trimmed barcode: products first, then variants
+    SharedRows<FoldedText> searchText;          // per row: lower-cased name, SKU and barcode
+    SharedTexts texts;                          // the rows' shared texts
+
+    // The lookups read their keys from this copy's own rows.
+    CatalogueSnapshot() { bindIndexes(); }
+    CatalogueSnapshot(const CatalogueSnapshot &other)
+        : tenantId(other.tenantId), rows(other.rows), byId(other.byId), byBarcode(other.byBarcode),
+          searchText(other.searchText), texts(other.texts)
+    {
+        bindIndexes();
+    }
+    CatalogueSnapshot(CatalogueSnapshot &&other) noexcept
+        : tenantId(std::move(other.tenantId)), rows(std::move(other.rows)), byId(std::move(other.byId)),
+          byBarcode(std::move(other.byBarcode)), searchText(std::move(other.searchText)),
+          texts(std::move(other.texts))
+    {
+        bindIndexes();
+    }
+    CatalogueSnapshot &operator=(const CatalogueSnapshot &other)
+    {
+        if (this != &other) *this = CatalogueSnapshot(other);
+        return *this;
+    }
+    CatalogueSnapshot &operator=(CatalogueSnapshot &&other) noexcept
+    {
+        tenantId = std::move(other.tenantId);
+        rows = std::move(other.rows);
+        byId = std::move(other.byId);
+        byBarcode = std::move(other.byBarcode);
+        searchText = std::move(other.searchText);
+        texts = std::move(other.texts);
+        bindIndexes();
+        return *this;
+    }
+    ~CatalogueSnapshot() = default;
+
+private:
+    void bindIndexes()
+    {
+        byId.bind(&rows);
+        byBarcode.bind(&rows);
+    }
 };
 
 // The figures of the inventory page's cards, over the active products.

@@ -63,9 +63,9 @@ QJsonArray bomArray(const InventoryItem &item)
 }
 
 // Of a product or of the copy's row of one.
-template <class Product> QString searchTextOf(const Product &item)
+template <class Product> FoldedText searchTextOf(const Product &item)
 {
-    return (item.name + QLatin1Char('\n') + item.sku + QLatin1Char('\n') + item.barcode).toLower();
+    return FoldedText((item.name + QLatin1Char('\n') + item.sku + QLatin1Char('\n') + item.barcode).toLower());
 }
 
 void indexBarcodes(CatalogueSnapshot &snap)
@@ -75,15 +75,14 @@ void indexBarcodes(CatalogueSnapshot &snap)
     // room for a variant's).
     snap.byBarcode.reserve(qsizetype(snap.rows.size()));
     for (std::size_t i = 0; i < snap.rows.size(); ++i) {
-        const QString barcode = snap.rows[i].barcode.trimmed();
-        if (!barcode.isEmpty() && !snap.byBarcode.contains(barcode))
-            snap.byBarcode.insert(barcode, {i, QString()});
+        const QStringView barcode = QStringView(snap.rows[i].barcode).trimmed();
+        if (!barcode.isEmpty()) snap.byBarcode.add(barcode, i);
     }
     for (std::size_t i = 0; i < snap.rows.size(); ++i) {
-        for (const ProductVariant &v : snap.rows[i].variants) {
-            const QString barcode = v.barcode.trimmed();
-            if (!barcode.isEmpty() && !snap.byBarcode.contains(barcode))
-                snap.byBarcode.insert(barcode, {i, v.id});
+        const QList<ProductVariant> &variants = snap.rows[i].variants;
+        for (qsizetype v = 0; v < variants.size(); ++v) {
+            const QStringView barcode = QStringView(variants[v].barcode).trimmed();
+            if (!barcode.isEmpty()) snap.byBarcode.add(barcode, i, quint32(v + 1));
         }
     }
 }
@@ -164,8 +163,12 @@ bool placeInNameOrder(CatalogueSnapshot &snap, std::vector<std::size_t> moved, s
         };
         shift(snap.rows);
         shift(snap.searchText);
-        for (std::size_t i = std::min(was, now); i <= std::max(was, now); ++i)
-            snap.byId[snap.rows[i].id] = i;
+        snap.byId.renumber([&](std::size_t r) {
+            if (r == was) return now;
+            if (now < was && r >= now && r < was) return r + 1;
+            if (was < now && r > was && r <= now) return r - 1;
+            return r;
+        });
         return true;
     }
     // Moved to their places where they are, one cycle of the order at a
@@ -177,7 +180,7 @@ bool placeInNameOrder(CatalogueSnapshot &snap, std::vector<std::size_t> moved, s
     for (std::size_t start = 0; start < n; ++start) {
         if (placed[start] || order[start] == start) continue;
         CatalogueItem row = std::move(snap.rows.mut(start));
-        QString text = std::move(snap.searchText.mut(start));
+        FoldedText text = std::move(snap.searchText.mut(start));
         std::size_t at = start;
         for (std::size_t from = order[at]; from != start; at = from, from = order[at]) {
             snap.rows.mut(at) = std::move(snap.rows.mut(from));
@@ -188,8 +191,10 @@ bool placeInNameOrder(CatalogueSnapshot &snap, std::vector<std::size_t> moved, s
         snap.searchText.mut(at) = std::move(text);
         placed[at] = 1;
     }
+    std::vector<quint32> newRowOf(n);
     for (std::size_t i = 0; i < n; ++i)
-        if (order[i] != i) snap.byId[snap.rows[i].id] = i;
+        newRowOf[order[i]] = quint32(i);
+    snap.byId.renumber([&](std::size_t r) { return newRowOf[r]; });
     return true;
 }
 
@@ -1431,13 +1436,14 @@ bool InventoryTable::writeChanges(CatalogueSnapshot &next, PendingRows &batch, Q
         const auto at = next.byId.constFind(change.id);
         if (at == next.byId.constEnd()) {
             if (!change.full) return false; // a row this snapshot never had: read afresh
-            next.byId.insert(change.id, next.rows.size());
             moved.push_back(next.rows.size());
             rename(change.id, nullptr, change.row.name);
             next.texts.share(change.row);
             next.searchText.push_back(change.searchText.isEmpty() ? searchTextOf(change.row)
                                                                   : std::move(change.searchText));
             next.rows.push_back(std::move(change.row));
+            // The id is read from its row, so the row goes in first.
+            next.byId.insert(change.id, next.rows.size() - 1);
             continue;
         }
         CatalogueItem &stored = next.rows.mut(*at);
@@ -1730,11 +1736,11 @@ constexpr qint64 kHalvesFrom = 2000;
 // read straight into the chunks the copy keeps.
 struct LowerHalf {
     SharedRows<CatalogueItem> rows;
-    SharedRows<QString> searchText;
+    SharedRows<FoldedText> searchText;
     SharedTexts texts;
     bool whole = false; // read to its end, no step failed
 
-    void push(CatalogueItem row, QString text)
+    void push(CatalogueItem row, FoldedText text)
     {
         rows.push_back(std::move(row));
         searchText.push_back(std::move(text));
@@ -1750,14 +1756,14 @@ struct UpperHalf {
     static constexpr std::size_t kChunk = SharedRows<CatalogueItem>::kChunkRows;
     struct Chunk {
         std::vector<CatalogueItem> rows;
-        std::vector<QString> searchText;
+        std::vector<FoldedText> searchText;
     };
     std::vector<Chunk> chunks;
     std::size_t size = 0;
     SharedTexts texts;
     bool whole = false;
 
-    void push(CatalogueItem row, QString text)
+    void push(CatalogueItem row, FoldedText text)
     {
         if (size % kChunk == 0) {
             chunks.emplace_back();
@@ -1897,7 +1903,7 @@ bool InventoryTable::readAhead(const QString &tenantId, std::function<void()> wh
                         memoryWorkerTakes(MemoryWorker::ReadAhead);
                         CatalogueItem row = catalogueItemOf(readItem(q));
                         half.texts.share(row);
-                        QString text = searchTextOf(row);
+                        FoldedText text = searchTextOf(row);
                         half.push(std::move(row), std::move(text));
                     }
                     half.whole = failedSqlStepsOnThisThread() == failedBefore;

@@ -113,7 +113,7 @@ public:
     struct ReadyRow {
         InventoryItem row;
         BoundRow bound;
-        QString searchText;
+        FoldedText searchText;
         QString refusal;
     };
     static ReadyRow readyRow(InventoryItem item);
@@ -275,7 +275,7 @@ private:
         QString tenantId;
         bool full = false;
         CatalogueItem row; // when full
-        QString searchText; // of `row` when made ahead; empty: made when applied
+        FoldedText searchText; // of `row` when made ahead; empty: made when applied
         double stock = 0;
         QList<ProductVariant> variants;
         bool variantsChanged = false;

@@ -49,15 +49,15 @@ void DeskProductPicker::narrow(const QString &text)
 {
     m_suggested.clear();
     QStringList labels;
-    const QStringList words = text.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (m_catalogue && !words.isEmpty()) {
+    const std::vector<QByteArray> needles = foldedWords(text);
+    if (m_catalogue && !needles.empty()) {
         for (size_t row = 0; row < m_catalogue->rows.size() && int(m_suggested.size()) < kSuggestions; ++row) {
             const CatalogueItem &p = m_catalogue->rows[row];
             if (!p.is_active) continue;
-            const QString &haystack = m_catalogue->searchText[row];
+            const FoldedText &haystack = m_catalogue->searchText[row];
             bool all = true;
-            for (const QString &w : words)
-                all = all && haystack.contains(w);
+            for (const QByteArray &w : needles)
+                all = all && haystack.contains(QByteArrayView(w));
             if (!all) continue;
             m_suggested.push_back(int(row));
             labels << QStringLiteral("%1 — %2 %3 (Stock: %4)")

@@ -173,6 +173,7 @@ int InventoryModel::setCatalogue(std::shared_ptr<const CatalogueSnapshot> snapsh
 void InventoryModel::setFilter(const QString &search, const QString &categoryId, const QString &stockKey)
 {
     m_search = search.trimmed().toLower();
+    m_searchBytes = m_search.toUtf8();
     m_categoryId = categoryId;
     m_stockKey = stockKey;
     m_acceptedCategories.clear();
@@ -202,7 +203,7 @@ bool InventoryModel::accepts(const Row &row) const
     if (m_search.isEmpty()) return true;
     const auto &lowered = m_snapshot->searchText;
     const bool own = row.at < lowered.size()
-                         ? lowered[row.at].contains(m_search)
+                         ? lowered[row.at].contains(QByteArrayView(m_searchBytes))
                          : (item.name + u'\n' + item.sku + u'\n' + item.barcode).toLower().contains(m_search);
     return own || row.ownText.contains(m_search) ||
            (!row.variantText.isEmpty() && row.variantText.contains(m_search));

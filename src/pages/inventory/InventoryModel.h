@@ -107,6 +107,7 @@ private:
     QHash<QString, QString> m_colors; // category id -> colour
     QDate m_today;
     QString m_search;
+    QByteArray m_searchBytes; // m_search as the copy's search texts hold it
     QString m_categoryId;
     QString m_stockKey;
     QHash<QString, bool> m_acceptedCategories;

@@ -196,6 +196,7 @@ void CatalogueModel::setFilter(const QString &search, const QString &categoryId,
     const QString previous = m_search;
     const auto previousCategories = m_acceptedCategories;
     m_search = search.trimmed().toLower();
+    m_searchBytes = m_search.toUtf8();
     m_categoryId = categoryId;
     m_acceptedCategories.clear();
     if (!categoryId.trimmed().isEmpty()) {
@@ -217,7 +218,7 @@ bool CatalogueModel::accepts(const Row &row) const
     if (m_search.isEmpty()) return true;
     const auto &lowered = m_snapshot->searchText;
     const bool own = row.at < lowered.size()
-                         ? lowered[row.at].contains(m_search)
+                         ? lowered[row.at].contains(QByteArrayView(m_searchBytes))
                          : (row.item->name + u'\n' + row.item->sku + u'\n' + row.item->barcode)
                                .toLower()
                                .contains(m_search);

@@ -126,6 +126,7 @@ private:
     mutable QHash<QString, CodeRef> m_byCode;
     mutable bool m_indexed = true; // the two lookups are of m_rows as they are
     QString m_search;
+    QByteArray m_searchBytes; // m_search as the copy's search texts hold it
     QString m_categoryId;
     QHash<QString, bool> m_acceptedCategories; // the filter and its direct children
     bool m_canAdd = true;
