@@ -103,6 +103,16 @@ bool rowShows(QWidget *page, const QString &name, const QString &value)
     return false;
 }
 
+// The names of the products the stock page lists, sorted.
+QStringList listedNames(const InventoryModel *model)
+{
+    QStringList names;
+    for (int row = 0; row < model->rowCount(); ++row)
+        if (const CatalogueItem *item = model->productAt(row)) names << item->name;
+    names.sort();
+    return names;
+}
+
 // The window's menu entry that has `key` as its shortcut.
 QAction *actionWithShortcut(QWidget *window, const QKeySequence &key)
 {
@@ -184,17 +194,22 @@ class TestLazyPagesInWindow : public QObject {
         if (!shelveBread(vault())) return {};
         const QStringList names = {QStringLiteral("Bread"), QStringLiteral("Unga Pembe 2kg"),
                                    QStringLiteral("Kimbo 1kg")};
-        for (int i = 1; i < names.size(); ++i) {
-            InventoryItem item;
-            item.id = QStringLiteral("p-%1").arg(i);
-            item.tenant_id = vault()->currentTenantId();
-            item.name = names[i];
-            item.barcode = QStringLiteral("600123450010%1").arg(i);
-            item.unit_price = 100 + i;
-            item.stock_qty = i == 1 ? 40 : 4;
-            if (!vault()->saveInventoryItem(item, false)) return {};
-        }
+        for (int i = 1; i < names.size(); ++i)
+            if (!shelve(QStringLiteral("p-%1").arg(i), names[i], QStringLiteral("600123450010%1").arg(i), 100 + i,
+                        i == 1 ? 40 : 4))
+                return {};
         return names;
+    }
+    bool shelve(const QString &id, const QString &name, const QString &barcode, double price, double stock)
+    {
+        InventoryItem item;
+        item.id = id;
+        item.tenant_id = vault()->currentTenantId();
+        item.name = name;
+        item.barcode = barcode;
+        item.unit_price = price;
+        item.stock_qty = stock;
+        return vault()->saveInventoryItem(item, false);
     }
     // The program started again on this vault, its window as the program
     // builds it: nothing of its catalogue read yet.
@@ -1003,13 +1018,7 @@ void TestLazyPagesInWindow::stockAtOnceAfterTheFirstPaint()
     stock->setQuestions(&questions);
     QTableView *list = stock->table();
     InventoryModel *model = stock->model();
-    const auto listed = [model] {
-        QStringList out;
-        for (int row = 0; row < model->rowCount(); ++row)
-            if (const CatalogueItem *item = model->productAt(row)) out << item->name;
-        out.sort();
-        return out;
-    };
+    const auto listed = [model] { return listedNames(model); };
     const auto totalProducts = [stock] {
         QWidget *card = stock->findChild<QWidget *>(QStringLiteral("TotalProductsCard"));
         QLabel *value = card ? card->findChild<QLabel *>(QStringLiteral("KpiValue")) : nullptr;
@@ -1085,24 +1094,17 @@ void TestLazyPagesInWindow::stockMadeReadyOnceTheCatalogueIsRead()
     auto *stock = qobject_cast<InventoryPage *>(m_window->builtPage(key));
     QVERIFY(stock);
     QVERIFY(!stock->isVisible());
-    QCOMPARE(stock->model()->rowCount(), int(names.size()));
+    QStringList wanted = names;
+    wanted.sort();
+    QCOMPARE(listedNames(stock->model()), wanted); // read before its first showing
 
-    InventoryItem sugar;
-    sugar.id = QStringLiteral("p-sugar");
-    sugar.tenant_id = vault()->currentTenantId();
-    sugar.name = QStringLiteral("Mumias Sugar 1kg");
-    sugar.unit_price = 180;
-    sugar.stock_qty = 30;
-    QVERIFY(vault()->saveInventoryItem(sugar, false));
+    const QString sugar = QStringLiteral("Mumias Sugar 1kg");
+    QVERIFY(shelve(QStringLiteral("p-sugar"), sugar, QString(), 180, 30));
     m_window->navigateTo(key);
     QVERIFY(stock->isVisible());
-    QStringList listed;
-    for (int row = 0; row < stock->model()->rowCount(); ++row) listed << stock->model()->productAt(row)->name;
-    listed.sort();
-    QStringList wanted = names;
-    wanted << sugar.name;
+    wanted << sugar;
     wanted.sort();
-    QCOMPARE(listed, wanted);
+    QCOMPARE(listedNames(stock->model()), wanted);
 }
 
 QTEST_MAIN(TestLazyPagesInWindow)
