@@ -216,13 +216,27 @@ void BM_MainWindow_SwitchPage(benchmark::State &state)
     }
 }
 
-// The first switch to the till, at once after the window is painted (the
-// catalogue's reading ahead still under way: the till waits for it) and a
-// second and a half later (read by then).
-void BM_MainWindow_FirstSwitchToTill(benchmark::State &state)
+// The first switch to page `key`, `state.range(0)` ms after the window is
+// painted.
+void timeFirstSwitchAfter(benchmark::State &state, const QString &key)
 {
     for (auto _ : state)
-        if (!timeFirstSwitch(state, g_shopFolder, QStringLiteral("pos"), int(state.range(0)))) break;
+        if (!timeFirstSwitch(state, g_shopFolder, key, int(state.range(0)))) break;
+}
+
+// The first switch to the till, at once after the window is painted (the
+// catalogue's reading ahead still under way) and a second and a half later
+// (read by then).
+void BM_MainWindow_FirstSwitchToTill(benchmark::State &state)
+{
+    timeFirstSwitchAfter(state, QStringLiteral("pos"));
+}
+
+// The same for the stock page, which is not built yet at once after the
+// paint.
+void BM_MainWindow_FirstSwitchToStock(benchmark::State &state)
+{
+    timeFirstSwitchAfter(state, QStringLiteral("inventory"));
 }
 
 // The first switch to each page of the registry but the one the window
@@ -316,6 +330,7 @@ BENCHMARK(BM_ColdStart_VaultOpenOnly)->Unit(benchmark::kMillisecond)->Iterations
 BENCHMARK(BM_MainWindow_BuildAndShow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MainWindow_SwitchPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MainWindow_FirstSwitchToTill)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(0)->Arg(1500);
+BENCHMARK(BM_MainWindow_FirstSwitchToStock)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(0)->Arg(1500);
 BENCHMARK(BM_MainWindow_FirstSwitchToPage)->Unit(benchmark::kMillisecond)->Iterations(3)->DenseRange(1, 12);
 BENCHMARK(BM_MainWindow_RefreshAfterDataChanged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MainWindow_EveryPageOpened)->Unit(benchmark::kMillisecond)->Iterations(2);

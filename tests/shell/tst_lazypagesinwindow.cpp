@@ -10,6 +10,10 @@
 #include "pages/hub/IndustryHubPage.h"
 #include "pages/customers/CustomersPage.h"
 #include "pages/hub/IndustryModules.h"
+#include "pages/inventory/InventoryDelegates.h"
+#include "pages/inventory/InventoryModel.h"
+#include "pages/inventory/InventoryPage.h"
+#include "pages/inventory/ProductEditor.h"
 #include "pages/pos/CatalogueModel.h"
 #include "pages/pos/PosPage.h"
 #include "pages/reports/ReportsPage.h"
@@ -35,6 +39,7 @@
 #include <QJsonObject>
 #include <QHash>
 #include <QResizeEvent>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -56,6 +61,8 @@ enum class Reach { TeamNumberingLink, CustomersIntegrationsLink, ScannedCode, Re
 enum class LaterChange { BusinessRenamed, ReceiptBrandingHidden, NothingChanged };
 // What the operator does on the till at once after the window's first paint.
 enum class AtOnce { Looks, ScansACode, EntersASearch, LeavesAndComesBack };
+// What the operator does on the stock page at once after the window's first paint.
+enum class StockAtOnce { Looks, Searches, OpensAProduct, OpensTheLowStockView, LeavesAndComesBack };
 
 // Whether a visible widget of `page` shows `text`: a label, a line edit or a
 // cell of a table.
@@ -94,6 +101,16 @@ bool rowShows(QWidget *page, const QString &name, const QString &value)
         }
     }
     return false;
+}
+
+// The names of the products the stock page lists, sorted.
+QStringList listedNames(const InventoryModel *model)
+{
+    QStringList names;
+    for (int row = 0; row < model->rowCount(); ++row)
+        if (const CatalogueItem *item = model->productAt(row)) names << item->name;
+    names.sort();
+    return names;
 }
 
 // The window's menu entry that has `key` as its shortcut.
@@ -142,6 +159,7 @@ Q_DECLARE_METATYPE(Notice)
 Q_DECLARE_METATYPE(Reach)
 Q_DECLARE_METATYPE(LaterChange)
 Q_DECLARE_METATYPE(AtOnce)
+Q_DECLARE_METATYPE(StockAtOnce)
 
 class TestLazyPagesInWindow : public QObject {
     Q_OBJECT
@@ -168,6 +186,42 @@ class TestLazyPagesInWindow : public QObject {
         QVERIFY(idle);
         QTRY_VERIFY(m_window->isPageBuilt(key));
         QTRY_VERIFY(!idle->isActive());
+    }
+
+    // Three products (Kimbo low on stock); their names.
+    QStringList shelveThreeProducts()
+    {
+        if (!shelveBread(vault())) return {};
+        const QStringList names = {QStringLiteral("Bread"), QStringLiteral("Unga Pembe 2kg"),
+                                   QStringLiteral("Kimbo 1kg")};
+        for (int i = 1; i < names.size(); ++i)
+            if (!shelve(QStringLiteral("p-%1").arg(i), names[i], QStringLiteral("600123450010%1").arg(i), 100 + i,
+                        i == 1 ? 40 : 4))
+                return {};
+        return names;
+    }
+    bool shelve(const QString &id, const QString &name, const QString &barcode, double price, double stock)
+    {
+        InventoryItem item;
+        item.id = id;
+        item.tenant_id = vault()->currentTenantId();
+        item.name = name;
+        item.barcode = barcode;
+        item.unit_price = price;
+        item.stock_qty = stock;
+        return vault()->saveInventoryItem(item, false);
+    }
+    // The program started again on this vault, its window as the program
+    // builds it: nothing of its catalogue read yet.
+    void restartTheProgram()
+    {
+        m_window.reset();
+        m_cloud.reset();
+        m_fresh->recreate();
+        QVERIFY2(m_fresh->open().isEmpty(), qPrintable(m_fresh->lastError));
+        m_cloud = std::make_unique<ProcessCloud>(vault());
+        reopenBuildingPagesWhenIdle();
+        QVERIFY(m_window);
     }
 
 private slots:
@@ -212,6 +266,9 @@ private slots:
     void tillAtOnceAfterTheFirstPaint();
     void noPageIsBuiltWhileAPageFadesIn();
     void customersMadeReadyListEveryone();
+    void stockAtOnceAfterTheFirstPaint_data();
+    void stockAtOnceAfterTheFirstPaint();
+    void stockMadeReadyOnceTheCatalogueIsRead();
 };
 
 void TestLazyPagesInWindow::hiddenPageShowsWhatChangedMeanwhile_data()
@@ -809,27 +866,10 @@ void TestLazyPagesInWindow::tillAtOnceAfterTheFirstPaint_data()
 void TestLazyPagesInWindow::tillAtOnceAfterTheFirstPaint()
 {
     QFETCH(AtOnce, atOnce);
-    QVERIFY(shelveBread(vault()));
-    const QStringList names = {QStringLiteral("Bread"), QStringLiteral("Unga Pembe 2kg"),
-                               QStringLiteral("Kimbo 1kg")};
-    for (int i = 1; i < names.size(); ++i) {
-        InventoryItem item;
-        item.id = QStringLiteral("p-%1").arg(i);
-        item.tenant_id = vault()->currentTenantId();
-        item.name = names[i];
-        item.barcode = QStringLiteral("600123450010%1").arg(i);
-        item.unit_price = 100 + i;
-        item.stock_qty = 10;
-        QVERIFY(vault()->saveInventoryItem(item, false));
-    }
-    // The program started again on this vault: nothing of its catalogue read yet.
-    m_window.reset();
-    m_cloud.reset();
-    m_fresh->recreate();
-    QVERIFY2(m_fresh->open().isEmpty(), qPrintable(m_fresh->lastError));
-    m_cloud = std::make_unique<ProcessCloud>(vault());
-    reopenBuildingPagesWhenIdle();
-    QVERIFY(m_window);
+    const QStringList names = shelveThreeProducts();
+    QVERIFY(!names.isEmpty());
+    restartTheProgram();
+    if (QTest::currentTestFailed()) return;
     QVERIFY(!m_window->isPageBuilt(QStringLiteral("pos")));
     m_window->show();
     // Made ready as the window shows, before anything is painted.
@@ -940,6 +980,131 @@ void TestLazyPagesInWindow::customersMadeReadyListEveryone()
     QTRY_VERIFY(page->isVisible());
     QTRY_VERIFY(showsText(page, QStringLiteral("Amina Hassan")));
     QVERIFY(showsText(page, QStringLiteral("Baraka Mwangi")));
+}
+
+void TestLazyPagesInWindow::stockAtOnceAfterTheFirstPaint_data()
+{
+    QTest::addColumn<StockAtOnce>("atOnce");
+    QTest::newRow("looks at the list") << StockAtOnce::Looks;
+    QTest::newRow("searches") << StockAtOnce::Searches;
+    QTest::newRow("opens a product") << StockAtOnce::OpensAProduct;
+    QTest::newRow("opens the low-stock view") << StockAtOnce::OpensTheLowStockView;
+    QTest::newRow("leaves and comes back") << StockAtOnce::LeavesAndComesBack;
+}
+
+// As the program starts it: the stock page switched to at once after the
+// window's first paint, while the catalogue is still being read ahead,
+// shows without waiting for it: its list (not "no products yet"), and no
+// figure made from a catalogue not read. A search, a product opened or the
+// low-stock view meanwhile finds its product at once; once the reading has
+// landed the list shows every product exactly once, and its figures.
+void TestLazyPagesInWindow::stockAtOnceAfterTheFirstPaint()
+{
+    QFETCH(StockAtOnce, atOnce);
+    const QStringList names = shelveThreeProducts();
+    QVERIFY(!names.isEmpty());
+    restartTheProgram();
+    if (QTest::currentTestFailed()) return;
+    m_window->show();
+    const QString key = QStringLiteral("inventory");
+    QVERIFY(!m_window->isPageBuilt(key));
+    QVERIFY(m_window->catalogueArriving());
+
+    m_window->navigateTo(key);
+    auto *stock = qobject_cast<InventoryPage *>(m_window->builtPage(key));
+    QVERIFY(stock);
+    QVERIFY(stock->isVisible());
+    ScriptedQuestions questions;
+    stock->setQuestions(&questions);
+    QTableView *list = stock->table();
+    InventoryModel *model = stock->model();
+    const auto listed = [model] { return listedNames(model); };
+    const auto totalProducts = [stock] {
+        QWidget *card = stock->findChild<QWidget *>(QStringLiteral("TotalProductsCard"));
+        QLabel *value = card ? card->findChild<QLabel *>(QStringLiteral("KpiValue")) : nullptr;
+        return value ? value->text() : QStringLiteral("<no card>");
+    };
+    auto *search = stock->findChild<QLineEdit *>(QStringLiteral("InventorySearch"));
+    QVERIFY(search);
+    // Nothing of the catalogue heard of yet: the page did not wait for it.
+    QVERIFY(m_window->catalogueArriving());
+    QVERIFY(list->isVisibleTo(stock));
+    QCOMPARE(totalProducts(), QStringLiteral("—"));
+    switch (atOnce) {
+    case StockAtOnce::Looks:
+        break;
+    case StockAtOnce::Searches:
+        QTest::keyClicks(search, QStringLiteral("unga"));
+        QCOMPARE(listed(), QStringList{QStringLiteral("Unga Pembe 2kg")});
+        search->clear();
+        break;
+    case StockAtOnce::OpensAProduct: {
+        QTest::keyClicks(search, QStringLiteral("kimbo"));
+        QCOMPARE(listed(), QStringList{QStringLiteral("Kimbo 1kg")});
+        QString opened;
+        questions.dialogs = [&opened](QDialog *d) {
+            if (auto *editor = qobject_cast<ProductEditorDialog *>(d)) opened = editor->nameEdit()->text();
+            return int(QDialog::Rejected);
+        };
+        QCoreApplication::processEvents(); // laid out, to be clicked
+        const QModelIndex cell = model->index(0, InventoryModel::ActionsColumn);
+        list->scrollTo(cell);
+        const QPoint at = RowActionsDelegate::buttonRect(list->visualRect(cell), RowActionsDelegate::EditAction).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(opened, QStringLiteral("Kimbo 1kg"));
+        search->clear();
+        break;
+    }
+    case StockAtOnce::OpensTheLowStockView:
+        m_window->navigateTo(QStringLiteral("inventory:low"));
+        QCOMPARE(listed(), QStringList{QStringLiteral("Kimbo 1kg")});
+        if (auto *filter = stock->findChild<QComboBox *>(QStringLiteral("StockFilter"))) filter->setCurrentIndex(0);
+        break;
+    case StockAtOnce::LeavesAndComesBack:
+        m_window->navigateTo(QStringLiteral("dashboard"));
+        QTRY_VERIFY(!m_window->catalogueArriving());
+        QVERIFY(!stock->isVisible());
+        m_window->navigateTo(key);
+        QVERIFY(stock->isVisible());
+        break;
+    }
+    QTRY_VERIFY(!m_window->catalogueArriving());
+    QStringList wanted = names;
+    wanted.sort();
+    QTRY_COMPARE(listed(), wanted);
+    QVERIFY(list->isVisible()); // the list, not "no products yet"
+    QCOMPARE(totalProducts(), QString::number(names.size()));
+}
+
+// As the program starts it: once the catalogue has been read ahead, the
+// stock page is made ready while the window waits, its list read before it
+// is first shown; a product saved after that is listed at the first showing.
+void TestLazyPagesInWindow::stockMadeReadyOnceTheCatalogueIsRead()
+{
+    const QStringList names = shelveThreeProducts();
+    QVERIFY(!names.isEmpty());
+    restartTheProgram();
+    if (QTest::currentTestFailed()) return;
+    const QString key = QStringLiteral("inventory");
+    showUntilIdleWorkEnds(key);
+    if (QTest::currentTestFailed()) return;
+    QTRY_VERIFY(!m_window->catalogueArriving());
+    auto *idle = m_window->findChild<QTimer *>(QStringLiteral("IdlePageBuilder"));
+    QTRY_VERIFY(!idle->isActive());
+    auto *stock = qobject_cast<InventoryPage *>(m_window->builtPage(key));
+    QVERIFY(stock);
+    QVERIFY(!stock->isVisible());
+    QStringList wanted = names;
+    wanted.sort();
+    QCOMPARE(listedNames(stock->model()), wanted); // read before its first showing
+
+    const QString sugar = QStringLiteral("Mumias Sugar 1kg");
+    QVERIFY(shelve(QStringLiteral("p-sugar"), sugar, QString(), 180, 30));
+    m_window->navigateTo(key);
+    QVERIFY(stock->isVisible());
+    wanted << sugar;
+    wanted.sort();
+    QCOMPARE(listedNames(stock->model()), wanted);
 }
 
 QTEST_MAIN(TestLazyPagesInWindow)

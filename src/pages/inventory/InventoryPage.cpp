@@ -454,14 +454,24 @@ void InventoryPage::refresh()
     const bool categoriesMoved = m_model->categoriesDiffer(categories) || m_categoryFilter->count() == 1;
     if (categoriesMoved) reloadCategoryFilter(categories);
 
+    // Shown first while the catalogue is still being read ahead: the page
+    // does not wait for it, and its list and figures fill when it lands.
+    const bool deferred = m_catalogueArrival.deferred(m_model->snapshot() != nullptr);
     // The same snapshot on the same day: nothing in the table moved.
-    std::shared_ptr<const CatalogueSnapshot> snapshot = m_vault->catalogueSnapshot(tenant);
-    const QDate today = m_vault->today();
-    if (snapshot != m_model->snapshot() || categoriesMoved || today != m_model->today()) {
-        m_model->setCatalogue(std::move(snapshot), m_vault->itemBinLocations(tenant), categories, today);
+    if (!deferred) {
+        std::shared_ptr<const CatalogueSnapshot> snapshot = m_vault->catalogueSnapshot(tenant);
+        const QDate today = m_vault->today();
+        if (snapshot != m_model->snapshot() || categoriesMoved || today != m_model->today())
+            m_model->setCatalogue(std::move(snapshot), m_vault->itemBinLocations(tenant), categories, today);
     }
-    applyFilter();
     m_categories = std::move(categories);
+    applyFilter();
+    if (m_catalogueArrival.owed()) {
+        // No figure is made from a catalogue not read yet.
+        for (QLabel *label : {m_totalProductsLabel, m_stockValueLabel, m_lowStockLabel, m_expiryAlertsLabel})
+            label->setText(QStringLiteral("—"));
+        return;
+    }
 
     const CatalogueSummary summary = m_vault->catalogueSummary(tenant);
     const QLocale english(QLocale::English);
@@ -471,14 +481,45 @@ void InventoryPage::refresh()
         summary.lowStock == 1 ? QStringLiteral("item") : QStringLiteral("items")));
     m_expiryAlertsLabel->setText(QStringLiteral("%1 %2").arg(summary.expiring).arg(
         summary.expiring == 1 ? QStringLiteral("batch") : QStringLiteral("batches")));
-    m_tableStack->refreshEmptyState();
+    showListOrEmptyState();
 }
 
 void InventoryPage::applyFilter()
 {
+    // A search or a filter chosen before the catalogue has landed is
+    // answered from the whole catalogue: it is taken now.
+    if (m_catalogueArrival.owed() && (!m_searchEdit->text().trimmed().isEmpty() ||
+                                      m_categoryFilter->currentIndex() > 0 || m_stockFilter->currentIndex() > 0)) {
+        takeCatalogueNow();
+        return;
+    }
     m_model->setFilter(m_searchEdit->text(), m_categoryFilter->currentData().toString(),
                        m_stockFilter->currentData().toString());
-    m_tableStack->refreshEmptyState();
+    showListOrEmptyState();
+}
+
+void InventoryPage::showListOrEmptyState()
+{
+    // No "no products yet" before the catalogue is in: the empty list until then.
+    if (m_catalogueArrival.owed())
+        m_tableStack->setCurrentWidget(m_table);
+    else
+        m_tableStack->refreshEmptyState();
+}
+
+void InventoryPage::takeCatalogueNow()
+{
+    m_catalogueArrival.takeNow([this] { refresh(); });
+}
+
+void InventoryPage::catalogueArrived()
+{
+    m_catalogueArrival.landed(this, [this] { takeCatalogueNow(); }, [this] { m_stale = true; });
+}
+
+void InventoryPage::prepareFirstShowing()
+{
+    if (m_stale) refresh();
 }
 
 void InventoryPage::showAllProducts()

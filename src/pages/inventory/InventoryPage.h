@@ -5,6 +5,7 @@
 // change refreshes only the rows that moved (a hidden page waits until shown).
 #pragma once
 
+#include "pages/CatalogueArrival.h"
 #include "records/CatalogueRecords.h"
 #include "records/Products.h"
 
@@ -97,6 +98,16 @@ public:
     void addToolsEntries(const std::vector<InventoryToolsEntry> &entries);
     QMenu *toolsMenu() const;
 
+    // Whether the catalogue is being read ahead for the window (asked as the
+    // page reads its list, which then shows without waiting for it), and
+    // the word that it has been read: the list and the figures fill then.
+    // A search or a filter chosen meanwhile takes the catalogue at once.
+    void setCatalogueArriving(std::function<bool()> arriving) { m_catalogueArrival.setArriving(std::move(arriving)); }
+    void catalogueArrived();
+    // While the window waits, before the page is first shown: reads what it
+    // first shows, so that the first switch to it only shows it.
+    void prepareFirstShowing();
+
     InventoryModel *model() const { return m_model; }
     QTableView *table() const { return m_table; }
 
@@ -116,6 +127,8 @@ private:
     void applyPermissions();
     void reloadCategoryFilter(const std::vector<InventoryCategory> &categories);
     void applyFilter();
+    void takeCatalogueNow();
+    void showListOrEmptyState();
     void openStockValueBreakdown();
     void openLowStockBreakdown();
     void onDataChanged();
@@ -133,6 +146,7 @@ private:
     RowActionsDelegate *m_actions = nullptr;
     std::vector<InventoryCategory> m_categories;
     bool m_stale = false; // a change came while hidden
+    CatalogueArrival m_catalogueArrival;
 
     KpiCardFrame *m_stockValueCard = nullptr;
     QLabel *m_totalProductsLabel = nullptr;

@@ -36,25 +36,18 @@ void PosPage::onDataChanged()
 void PosPage::catchUp()
 {
     if (m_stale) refresh();
-    if (m_catalogueOwed) takeCatalogueNow();
+    if (m_catalogueArrival.owed()) takeCatalogueNow();
 }
 
 void PosPage::takeCatalogueNow()
 {
-    m_takingCatalogue = true;
-    reloadProducts();
-    m_takingCatalogue = false;
+    m_catalogueArrival.takeNow([this] { reloadProducts(); });
     filterCatalog();
 }
 
 void PosPage::catalogueArrived()
 {
-    if (!m_catalogueOwed) return;
-    // Hidden, it reads when next shown.
-    if (isVisible())
-        takeCatalogueNow();
-    else
-        m_stale = true;
+    m_catalogueArrival.landed(this, [this] { takeCatalogueNow(); }, [this] { m_stale = true; });
 }
 
 void PosPage::reloadCatalog()
@@ -85,9 +78,7 @@ void PosPage::reloadProducts()
     // tells the view only about the rows that changed.
     // Shown first while the catalogue is still being read ahead: the page
     // does not wait for it, and its list fills when it lands.
-    m_catalogueOwed =
-        !m_takingCatalogue && !m_catalogue->snapshot() && m_catalogueArriving && m_catalogueArriving();
-    if (m_catalogueOwed) return;
+    if (m_catalogueArrival.deferred(m_catalogue->snapshot() != nullptr)) return;
     std::shared_ptr<const CatalogueSnapshot> snapshot = m_vault->catalogueSnapshot(tenantId());
     if (snapshot && snapshot == m_catalogue->snapshot()) return;
     // Bin locations live beside the products and are saved with them, so
@@ -147,7 +138,7 @@ void PosPage::filterCatalog()
     m_catalogue->setCanAdd(m_checkoutLevel == 2);
     m_catalogue->setFilter(m_searchEdit->text(), m_categoryCombo->currentData().toString(), m_categories);
     // No "nothing found" before the catalogue is in: the empty list until then.
-    if (m_catalogueOwed)
+    if (m_catalogueArrival.owed())
         m_catalogStack->setCurrentWidget(m_catalogTable);
     else
         m_catalogStack->refreshEmptyState();

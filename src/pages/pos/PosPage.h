@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "data/sales/TillPricing.h"
+#include "pages/CatalogueArrival.h"
 #include "pages/pos/ConfirmedPayment.h"
 #include "records/CartLine.h"
 #include "records/CatalogueRecords.h"
@@ -145,7 +146,7 @@ public:
     // page's first showing, which then shows without waiting for it), and
     // the word that it has been read: the list fills then. A scan or an
     // entered search meanwhile takes the catalogue at once.
-    void setCatalogueArriving(std::function<bool()> arriving) { m_catalogueArriving = std::move(arriving); }
+    void setCatalogueArriving(std::function<bool()> arriving) { m_catalogueArrival.setArriving(std::move(arriving)); }
     void catalogueArrived();
     QPushButton *deskButton(const QString &deskName) const { return m_deskButtons.value(deskName); }
 
@@ -400,9 +401,7 @@ private:
     bool m_addWarned = false; // the last add showed a warning a scan notice must not hide
     bool m_draftDirty = false;
     bool m_stale = false; // the catalogue and its lists are to be read when shown
-    std::function<bool()> m_catalogueArriving;
-    bool m_catalogueOwed = false;    // shown before the catalogue's reading ahead landed
-    bool m_takingCatalogue = false;  // the catalogue is taken now, waiting for its reading
+    CatalogueArrival m_catalogueArrival;
     QString m_paymentMethod = QStringLiteral("Cash");
     Customer m_matchedCustomer;
     bool m_customerMatched = false;

@@ -336,6 +336,9 @@ void MainWindow::catalogueReadAhead()
 {
     m_catalogueArriving = false;
     emit catalogueRead();
+    // The pages that waited for the catalogue to be made ready to show.
+    if (m_idlePageBuilder && m_idleBuildStarted && !m_idlePageBuilder->isActive() && !m_signingOut)
+        m_idlePageBuilder->start();
     if (m_balancesOwed && !m_signingOut) readAheadForFirstSwitches(false);
 }
 

@@ -65,6 +65,9 @@ void MainWindow::buildNextPageWhileIdle()
     // its widgets and load the fonts its texts need, before its first paint.
     for (const QString &key : shellPageOrder()) {
         if (m_readyToShow.contains(key) || !isPageBuilt(key) || !mayOpenPage(key)) continue;
+        // Looked at again once the catalogue has landed.
+        const PageEntry *entry = entryFor(key);
+        if (m_catalogueArriving && entry && entry->readyAfterCatalogue && key != m_currentPageKey) continue;
         if (key == m_currentPageKey) {
             m_readyToShow.insert(key);
             continue;

@@ -59,6 +59,16 @@ std::function<void()> pushNow(const ShellContext &context)
     return context.services ? context.services->pushNowCallback() : std::function<void()>();
 }
 
+// A page that shows the catalogue hears from the window whether its reading
+// ahead is still under way, and when it has landed.
+template <class Page>
+void hearCatalogueArrival(Page *page, MainWindow *window)
+{
+    QPointer<MainWindow> host(window);
+    page->setCatalogueArriving([host]() { return host && host->catalogueArriving(); });
+    QObject::connect(window, &MainWindow::catalogueRead, page, &Page::catalogueArrived);
+}
+
 PageEntry dashboardPage()
 {
     PageEntry entry;
@@ -127,8 +137,7 @@ PageEntry tillPage()
             if (!till || !host || !host->lockOverlay()) return;
             host->lockOverlay()->installEventFilter(new DraftFlushOnLock(till, till));
         });
-        till->setCatalogueArriving([host]() { return host && host->catalogueArriving(); });
-        QObject::connect(window, &MainWindow::catalogueRead, till.data(), &PosPage::catalogueArrived);
+        hearCatalogueArrival(till.data(), window);
     };
     // The cart is its operator's: it waits under their name for the next one.
     entry.beforeSignOut = [](QWidget *page) { return static_cast<PosPage *>(page)->handOverTill(); };
@@ -165,6 +174,14 @@ PageEntry inventoryPage()
         else if (!argument.isEmpty())
             inventory->showAllProducts();
     };
+    entry.connectToWindow = [](QWidget *page, MainWindow *window) {
+        hearCatalogueArrival(static_cast<InventoryPage *>(page), window);
+    };
+    // What it first shows is the catalogue: made ready once that has been read.
+    entry.readyAfterCatalogue = true;
+    entry.actions.insert(QString::fromLatin1(page_action::kPrepare), [](QWidget *page, const QString &) {
+        static_cast<InventoryPage *>(page)->prepareFirstShowing();
+    });
     entry.actions.insert(QString::fromLatin1(page_action::kShown), filter);
     entry.actions.insert(QString::fromLatin1(page_action::kFilter), filter);
     entry.actions.insert(QString::fromLatin1(page_action::kRefresh),

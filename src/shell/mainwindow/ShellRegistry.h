@@ -87,6 +87,11 @@ struct PageEntry {
     // signed in: the page puts aside what is theirs. False keeps the session
     // (the page has said why).
     std::function<bool(QWidget *page)> beforeSignOut;
+    // What the page first shows is the catalogue: while the window waits, it
+    // is made ready to show only once the catalogue's reading ahead has
+    // landed (made ready before, it would read it all again at its first
+    // showing).
+    bool readyAfterCatalogue = false;
     // The industry hub page only: the modules pinned to the sidebar, in order.
     std::function<std::vector<HubModuleEntry>(QWidget *page)> pinnedHubModules;
 
