@@ -170,8 +170,11 @@ WriteConnection::WriteConnection(VaultCore &core, Triggers triggers) : ReadConne
     }
     sqlite3 *&db = handleSlot();
     // No mutex of SQLite's own: one thread uses the connection at a time.
+    // Its commits leave room written ahead of the log's end, so that a sale
+    // committed after one of them does not grow the log file (and flush its
+    // metadata behind the disk's other writes).
     const int rc = sqlite3_open_v2(core.databasePath().toUtf8().constData(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, gatheredLogWritesVfs());
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, backgroundLogWritesVfs());
     const auto failed = [&] {
         errorSlot() = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
         triggerless::forget(db);
