@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <mutex>
 #include <new>
@@ -35,17 +36,20 @@
 // A background writer's log (a pulled page's, an import's on a worker) is
 // this layer with one more duty: at each commit's sync, when fewer than
 // kLogRoomLeastBytes lie written beyond the end of what the commit wrote,
-// zeros are written from the file's end to kLogRoomAheadBytes past it, before
-// the sync, so that sync flushes them and the file's new size. SQLite finds
-// the log's frames by their salts and checksums, never by the file's size,
-// and a frame of zeros is no frame, so the room changes nothing a reader or
-// a recovery sees. What it spares is the next commit's flush: on the
-// vault's disk a flush of a file that grew writes the file's metadata too,
-// and waited up to 180 ms behind the disk's other writes while a pull was
-// writing, where a sale that lands within the file's size flushes its own
-// pages only. A commit writes the log only while it holds the log's write
-// lock, and a writer's sync follows its writes within that hold, so the
-// zeros never meet another connection's frames.
+// zeros are written from the file's end to kLogRoomAheadBytes past that end,
+// before the sync, so that sync flushes them and the file's new size. SQLite
+// finds the log's frames by their salts and checksums, never by the file's
+// size, and a frame of zeros is no frame, so the room changes nothing a
+// reader or a recovery sees. What it spares is the next commit's flush: on
+// the vault's disk a flush of a file that grew writes the file's metadata
+// too, and during a large pull such a sale's flush waited up to a quarter of
+// a second behind the disk's other writes, where a sale that lands within
+// the file's size flushes its own pages only. A commit writes the log only
+// while it holds the log's write lock, and a writer's sync follows its
+// writes within that hold, so the zeros never meet another connection's
+// frames. While a sale is due, the commit a background transaction ends
+// with for it makes only the small room a sale needs: that flush is the one
+// the sale waits for, and the larger room is made by a later commit.
 //
 // A further layer is for the connection that folds a restore's log into the
 // vault file beside the till: there the database file is flushed after each
@@ -207,17 +211,22 @@ int logTruncate(sqlite3_file *file, sqlite3_int64 size)
 }
 
 // Zeros from the log file's end to kLogRoomAheadBytes past what this
-// connection wrote, when less than kLogRoomLeastBytes is left there. A write
+// connection wrote, when less than kLogRoomLeastBytes is left there; with a
+// sale due, the smaller room for a sale. A write
 // the system refuses here fails the commit, as a refused write of its own
 // frames does: a disk that refuses the log's writes is no place to go on
 // writing a background transaction, and it is given up whole.
+std::atomic<int> g_salesDue{0};
+
 int keepRoomAhead(LogFile *f)
 {
     static const std::vector<char> zeros(kMostPerWrite, 0);
+    const bool forASale = g_salesDue.load() > 0;
+    const sqlite3_int64 least = forASale ? kLogRoomLeastForASaleBytes : kLogRoomLeastBytes;
     sqlite3_int64 size = 0;
     int rc = f->real->pMethods->xFileSize(f->real, &size);
-    if (rc != SQLITE_OK || size - f->writtenEnd >= kLogRoomLeastBytes) return rc;
-    const sqlite3_int64 end = f->writtenEnd + kLogRoomAheadBytes;
+    if (rc != SQLITE_OK || size - f->writtenEnd >= least) return rc;
+    const sqlite3_int64 end = f->writtenEnd + (forASale ? kLogRoomForASaleBytes : kLogRoomAheadBytes);
     for (sqlite3_int64 at = std::max(size, f->writtenEnd); at < end && rc == SQLITE_OK;) {
         const int n = int(std::min<sqlite3_int64>(sqlite3_int64(zeros.size()), end - at));
         rc = f->real->pMethods->xWrite(f->real, zeros.data(), n, at);
@@ -410,6 +419,11 @@ const char *layerOverTheDefault(Kind kind)
 const char *gatheredLogWritesVfs()
 {
     return layerOverTheDefault(Kind::Gathered);
+}
+
+void saleDueForTheLog(bool due)
+{
+    g_salesDue.fetch_add(due ? 1 : -1);
 }
 
 const char *backgroundLogWritesVfs()

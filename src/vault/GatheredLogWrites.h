@@ -24,9 +24,16 @@ const char *backgroundLogWritesVfs();
 
 // How much a background writer's commit leaves written ahead of the log's
 // end (zeros, which no reader takes for a frame), and how little room left
-// has it written afresh.
-constexpr long long kLogRoomAheadBytes = 2LL << 20;
-constexpr long long kLogRoomLeastBytes = 1LL << 20;
+// has it written afresh. While a sale is due the commit (the one its
+// transaction ends with for the sale) makes only the room the sale needs:
+// what it adds to its own flush, the sale waits for.
+constexpr long long kLogRoomAheadBytes = 4LL << 20;
+constexpr long long kLogRoomLeastBytes = 2LL << 20;
+constexpr long long kLogRoomForASaleBytes = 1LL << 20;
+constexpr long long kLogRoomLeastForASaleBytes = 512LL << 10;
+
+// A sale comes due in this process (true) or is stored or given up (false).
+void saleDueForTheLog(bool due);
 
 // The layer for a connection that folds the log into the vault file beside
 // the till: the database file is flushed after each half megabyte written

@@ -101,10 +101,12 @@ WriteTurn::SaleDue::SaleDue(WriteTurn &turn, std::chrono::milliseconds longest) 
     // The first mark sets its own end; one beside it can only push it on.
     if (m_turn.m_salesDue.fetch_add(1) == 0 || until > m_turn.m_dueUntilMs.load()) m_turn.m_dueUntilMs.store(until);
     if (m_turn.m_saleComesDue && m_turn.saleDue()) m_turn.m_saleComesDue();
+    saleDueForTheLog(true);
 }
 
 WriteTurn::SaleDue::~SaleDue()
 {
+    saleDueForTheLog(false);
     {
         std::lock_guard<std::mutex> gate(m_turn.m_gate);
         m_turn.m_salesDue.fetch_sub(1);

@@ -339,6 +339,61 @@ private slots:
         QCOMPARE(after.text("PRAGMA integrity_check;"), QByteArray("ok"));
     }
 
+    void aCommitWithASaleDueMakesOnlyTheSalesRoom_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::newRow("one small row") << 1;
+        QTest::newRow("300 KB") << 60;
+    }
+
+    // The background writer's commit that ends while a sale is due adds to
+    // its flush only the room a sale needs, and the sale lands within it;
+    // once no sale is due, its next commit makes the whole room ahead.
+    // Measured against a twin file the same commits write through the
+    // vault's own layer, which makes no room at all.
+    void aCommitWithASaleDueMakesOnlyTheSalesRoom()
+    {
+        QFETCH(int, rows);
+        QTemporaryDir dir;
+        const QString path = newDatabase(dir);
+        QTemporaryDir twinDir;
+        const QString twinPath = newDatabase(twinDir);
+        QVERIFY(!path.isEmpty() && !twinPath.isEmpty());
+        Db background(path, backgroundLogWritesVfs());
+        Db twin(twinPath, gatheredLogWritesVfs());
+        Db vault(path, gatheredLogWritesVfs());
+        QVERIFY(background.db && twin.db && vault.db);
+        const QByteArray pragmas = "PRAGMA synchronous = FULL; PRAGMA wal_autocheckpoint = 0;";
+        for (const Db *db : {&background, &twin, &vault})
+            QCOMPARE(db->exec(pragmas), SQLITE_OK);
+        const auto room = [&] { return QFileInfo(path + "-wal").size() - QFileInfo(twinPath + "-wal").size(); };
+        // The twin's frames may differ from the file's by a few pages (its
+        // sale is written by the connection that wrote before it).
+        constexpr qint64 kPages = 64 * 1024;
+
+        QCOMPARE(twin.exec(commitOf(1, rows, 5000)), SQLITE_OK);
+        saleDueForTheLog(true);
+        const int due = background.exec(commitOf(1, rows, 5000));
+        const qint64 forTheSale = room();
+        const qint64 before = QFileInfo(path + "-wal").size();
+        const int sold = vault.exec(commitOf(2, 12, 4000));
+        const qint64 after = QFileInfo(path + "-wal").size();
+        saleDueForTheLog(false);
+        QCOMPARE(due, SQLITE_OK);
+        QCOMPARE(sold, SQLITE_OK);
+        QVERIFY2(forTheSale >= kLogRoomLeastForASaleBytes - kPages && forTheSale <= kLogRoomForASaleBytes + kPages,
+                 qPrintable(QStringLiteral("%1 bytes of room with a sale due").arg(forTheSale)));
+        QCOMPARE(after, before);
+
+        // The twin takes the sale too, so both logs hold the same frames again.
+        QCOMPARE(twin.exec(commitOf(2, 12, 4000)), SQLITE_OK);
+        QCOMPARE(background.exec(commitOf(3, rows, 5000)), SQLITE_OK);
+        QCOMPARE(twin.exec(commitOf(3, rows, 5000)), SQLITE_OK);
+        QVERIFY2(room() >= kLogRoomLeastBytes - kPages && room() <= kLogRoomAheadBytes + kPages,
+                 qPrintable(QStringLiteral("%1 bytes of room with no sale due").arg(room())));
+        QCOMPARE(background.value("SELECT count(*) FROM t;"), qint64(2) * rows + 12);
+    }
+
     void aRefusedWriteFailsTheCommit_data()
     {
         QTest::addColumn<int>("rows");
