@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <mutex>
 #include <new>
@@ -32,7 +33,25 @@
 // sync as well, before SQLite publishes it. The database file and every
 // other file are the platform's own, untouched.
 //
-// A second layer is for the connection that folds a restore's log into the
+// A background writer's log (a pulled page's, an import's on a worker) is
+// this layer with one more duty: at each commit's sync, when fewer than
+// kLogRoomLeastBytes lie written beyond the end of what the commit wrote,
+// zeros are written from the file's end to kLogRoomAheadBytes past that end,
+// before the sync, so that sync flushes them and the file's new size. SQLite
+// finds the log's frames by their salts and checksums, never by the file's
+// size, and a frame of zeros is no frame, so the room changes nothing a
+// reader or a recovery sees. What it spares is the next commit's flush: on
+// the vault's disk a flush of a file that grew writes the file's metadata
+// too, and during a large pull such a sale's flush waited up to a quarter of
+// a second behind the disk's other writes, where a sale that lands within
+// the file's size flushes its own pages only. A commit writes the log only
+// while it holds the log's write lock, and a writer's sync follows its
+// writes within that hold, so the zeros never meet another connection's
+// frames. While a sale is due, the commit a background transaction ends
+// with for it makes only the small room a sale needs: that flush is the one
+// the sale waits for, and the larger room is made by a later commit.
+//
+// A further layer is for the connection that folds a restore's log into the
 // vault file beside the till: there the database file is flushed after each
 // half megabyte the fold writes to it. Left to itself, the fold put hundreds
 // of megabytes into the system's cache, and a sale's flush of the log then
@@ -47,6 +66,7 @@ namespace {
 
 constexpr char kVfsName[] = "solvanta-gathered-log";
 constexpr char kFoldVfsName[] = "solvanta-log-fold";
+constexpr char kRoomVfsName[] = "solvanta-background-log";
 constexpr sqlite3_int64 kLogHeaderBytes = 32;
 constexpr int kFrameHeaderBytes = 24;
 constexpr std::size_t kMostGathered = std::size_t(1) << 20;
@@ -67,7 +87,13 @@ struct LogFile {
     // kFoldBytesPerFlush; nothing is gathered.
     bool flushedAsWritten = false;
     sqlite3_int64 writtenSinceFlush = 0;
+    // A background writer's log: room is kept ahead of its end (see above).
+    bool keepsRoom = false;
+    bool wroteSinceSync = false;
+    sqlite3_int64 writtenEnd = 0; // the furthest byte written since the last sync
 };
+
+enum class Kind { Gathered, KeepsRoom, Fold };
 
 constexpr std::size_t realOffset()
 {
@@ -147,6 +173,8 @@ int logWrite(sqlite3_file *file, const void *buffer, int amount, sqlite3_int64 o
 {
     LogFile *f = logOf(file);
     if (f->flushedAsWritten) return foldWrite(f, buffer, amount, offset);
+    f->wroteSinceSync = true;
+    f->writtenEnd = std::max(f->writtenEnd, offset + amount);
     if (!f->pending.empty() && offset != f->pendingAt + sqlite3_int64(f->pending.size())) {
         const int rc = flush(f);
         if (rc != SQLITE_OK) return rc;
@@ -182,9 +210,40 @@ int logTruncate(sqlite3_file *file, sqlite3_int64 size)
     return flushedThen(file, [&](sqlite3_file *real) { return real->pMethods->xTruncate(real, size); });
 }
 
+// Zeros from the log file's end to kLogRoomAheadBytes past what this
+// connection wrote, when less than kLogRoomLeastBytes is left there; with a
+// sale due, the smaller room for a sale. A write
+// the system refuses here fails the commit, as a refused write of its own
+// frames does: a disk that refuses the log's writes is no place to go on
+// writing a background transaction, and it is given up whole.
+std::atomic<int> g_salesDue{0};
+
+int keepRoomAhead(LogFile *f)
+{
+    static const std::vector<char> zeros(kMostPerWrite, 0);
+    const bool forASale = g_salesDue.load() > 0;
+    const sqlite3_int64 least = forASale ? kLogRoomLeastForASaleBytes : kLogRoomLeastBytes;
+    sqlite3_int64 size = 0;
+    int rc = f->real->pMethods->xFileSize(f->real, &size);
+    if (rc != SQLITE_OK || size - f->writtenEnd >= least) return rc;
+    const sqlite3_int64 end = f->writtenEnd + (forASale ? kLogRoomForASaleBytes : kLogRoomAheadBytes);
+    for (sqlite3_int64 at = std::max(size, f->writtenEnd); at < end && rc == SQLITE_OK;) {
+        const int n = int(std::min<sqlite3_int64>(sqlite3_int64(zeros.size()), end - at));
+        rc = f->real->pMethods->xWrite(f->real, zeros.data(), n, at);
+        at += n;
+    }
+    return rc;
+}
+
 int logSync(sqlite3_file *file, int flags)
 {
-    return flushedThen(file, [&](sqlite3_file *real) { return real->pMethods->xSync(real, flags); });
+    return flushedThen(file, [&](sqlite3_file *real) {
+        LogFile *f = logOf(file);
+        const int rc = f->keepsRoom && f->wroteSinceSync ? keepRoomAhead(f) : SQLITE_OK;
+        f->wroteSinceSync = false;
+        f->writtenEnd = 0;
+        return rc != SQLITE_OK ? rc : real->pMethods->xSync(real, flags);
+    });
 }
 
 int logFileSize(sqlite3_file *file, sqlite3_int64 *size)
@@ -287,7 +346,7 @@ const sqlite3_io_methods &logMethods()
 struct Layer {
     sqlite3_vfs vfs; // first: SQLite hands this back to openFile
     sqlite3_vfs *under = nullptr;
-    bool forTheFold = false;
+    Kind kind = Kind::Gathered;
     std::string name;
 };
 
@@ -298,10 +357,11 @@ int openFile(sqlite3_vfs *vfs, sqlite3_filename name, sqlite3_file *file, int fl
     // Only the log is gathered (the database file, for the fold); every
     // other file is the layer underneath's, in its own structure (ours is
     // larger than it needs).
-    const int ours = layer->forTheFold ? SQLITE_OPEN_MAIN_DB : SQLITE_OPEN_WAL;
+    const int ours = layer->kind == Kind::Fold ? SQLITE_OPEN_MAIN_DB : SQLITE_OPEN_WAL;
     if (!(flags & ours)) return under->xOpen(under, name, file, flags, outFlags);
     LogFile *f = new (file) LogFile;
-    f->flushedAsWritten = layer->forTheFold;
+    f->flushedAsWritten = layer->kind == Kind::Fold;
+    f->keepsRoom = layer->kind == Kind::KeepsRoom;
     f->base.pMethods = nullptr;
     f->real = reinterpret_cast<sqlite3_file *>(reinterpret_cast<char *>(file) + realOffset());
     f->real->pMethods = nullptr;
@@ -316,19 +376,21 @@ int openFile(sqlite3_vfs *vfs, sqlite3_filename name, sqlite3_file *file, int fl
     return SQLITE_OK;
 }
 
-const char *layerOver(sqlite3_vfs *under, bool forTheFold)
+const char *layerOver(sqlite3_vfs *under, Kind kind)
 {
     static std::mutex lock;
     static std::vector<Layer *> layers; // registered with SQLite, so never freed
     std::lock_guard<std::mutex> guard(lock);
     for (const Layer *layer : layers)
-        if (layer->under == under && layer->forTheFold == forTheFold) return layer->name.c_str();
+        if (layer->under == under && layer->kind == kind) return layer->name.c_str();
     auto *layer = new Layer;
     layer->under = under;
-    layer->forTheFold = forTheFold;
-    const std::string base = forTheFold ? std::string(kFoldVfsName) : std::string(kVfsName);
-    const auto sameKind = std::count_if(layers.begin(), layers.end(),
-                                        [&](const Layer *l) { return l->forTheFold == forTheFold; });
+    layer->kind = kind;
+    const std::string base = kind == Kind::Fold        ? std::string(kFoldVfsName)
+                             : kind == Kind::KeepsRoom ? std::string(kRoomVfsName)
+                                                       : std::string(kVfsName);
+    const auto sameKind =
+        std::count_if(layers.begin(), layers.end(), [&](const Layer *l) { return l->kind == kind; });
     layer->name = sameKind == 0 ? base : base + "-" + std::to_string(sameKind + 1);
     // Everything but the opening is the layer underneath's, with its own data.
     layer->vfs = *under;
@@ -345,23 +407,33 @@ const char *layerOver(sqlite3_vfs *under, bool forTheFold)
 }
 
 // The layer of the kind asked for over SQLite's current default.
-const char *layerOverTheDefault(bool forTheFold)
+const char *layerOverTheDefault(Kind kind)
 {
     sqlite3_vfs *under = sqlite3_vfs_find(nullptr);
     if (!under || under->iVersion < 1) return nullptr;
-    return layerOver(under, forTheFold);
+    return layerOver(under, kind);
 }
 
 } // namespace
 
 const char *gatheredLogWritesVfs()
 {
-    return layerOverTheDefault(/*forTheFold=*/false);
+    return layerOverTheDefault(Kind::Gathered);
+}
+
+void saleDueForTheLog(bool due)
+{
+    g_salesDue.fetch_add(due ? 1 : -1);
+}
+
+const char *backgroundLogWritesVfs()
+{
+    return layerOverTheDefault(Kind::KeepsRoom);
 }
 
 const char *logFoldVfs()
 {
-    return layerOverTheDefault(/*forTheFold=*/true);
+    return layerOverTheDefault(Kind::Fold);
 }
 
 } // namespace solvanta

@@ -101,10 +101,12 @@ WriteTurn::SaleDue::SaleDue(WriteTurn &turn, std::chrono::milliseconds longest) 
     // The first mark sets its own end; one beside it can only push it on.
     if (m_turn.m_salesDue.fetch_add(1) == 0 || until > m_turn.m_dueUntilMs.load()) m_turn.m_dueUntilMs.store(until);
     if (m_turn.m_saleComesDue && m_turn.saleDue()) m_turn.m_saleComesDue();
+    saleDueForTheLog(true);
 }
 
 WriteTurn::SaleDue::~SaleDue()
 {
+    saleDueForTheLog(false);
     {
         std::lock_guard<std::mutex> gate(m_turn.m_gate);
         m_turn.m_salesDue.fetch_sub(1);
@@ -170,8 +172,11 @@ WriteConnection::WriteConnection(VaultCore &core, Triggers triggers) : ReadConne
     }
     sqlite3 *&db = handleSlot();
     // No mutex of SQLite's own: one thread uses the connection at a time.
+    // Its commits leave room written ahead of the log's end, so that a sale
+    // committed after one of them does not grow the log file (and flush its
+    // metadata behind the disk's other writes).
     const int rc = sqlite3_open_v2(core.databasePath().toUtf8().constData(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, gatheredLogWritesVfs());
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, backgroundLogWritesVfs());
     const auto failed = [&] {
         errorSlot() = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
         triggerless::forget(db);

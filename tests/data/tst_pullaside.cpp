@@ -26,6 +26,7 @@
 #include "vault/WriteConnection.h"
 #include "vault/WriteScope.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -862,6 +863,62 @@ private slots:
         QCOMPARE(everyTableCounts(*fresh.get()), (QList<int>{pageRows + 1, pageRows, pageRows, pageRows}));
         QCOMPARE(fresh->readSecureValue(kCursorKey), kCursor);
         QCOMPARE(int(fresh->listDocuments(kTenant, QStringLiteral("receipt")).size()), 1);
+    }
+
+    void aSaleAfterTheWritersTransactionDoesNotGrowTheLog_data()
+    {
+        QTest::addColumn<int>("pageRows");
+        QTest::addColumn<int>("batchWritingMs");
+        // Transactions of many megabytes, each ended by the sale that comes
+        // due; and the writer's own short ones, folded between.
+        QTest::newRow("the writer given minutes a transaction") << 6000 << 10 * 60 * 1000;
+        QTest::newRow("at the writer's own pace") << 6000 << -1;
+    }
+
+    // Sales come due one after another while a large page is written: each
+    // goes in once the writer's transaction has ended, is stored once and
+    // never refused, and its commit writes within the log file as the
+    // writer's commit left it, so its flush has no change of the file's size
+    // to write; the page then lands whole.
+    void aSaleAfterTheWritersTransactionDoesNotGrowTheLog()
+    {
+        QFETCH(int, pageRows);
+        QFETCH(int, batchWritingMs);
+        FreshVault<VaultDatabase> fresh;
+        const InventoryItem lamp = tillLamp();
+        QVERIFY(openVaultSelling(fresh, lamp));
+        SyncApply *apply = SyncApply::of(*fresh.get());
+        QVERIFY(apply);
+        if (batchWritingMs > 0) apply->setBatchWritingMs(batchWritingMs);
+        const QString log = fresh->databasePath() + QStringLiteral("-wal");
+        WriteTurn &turn = vaultWriteTurn(*fresh.get());
+        Landed landed;
+        apply->applyPulledChangesLater(kTenant, everyTable(pageRows), kCursor, into(&landed));
+        int sales = 0;
+        QStringList grown;
+        while (sales < 3) {
+            QVERIFY(QTest::qWaitFor([&] { return turn.workerHolds() || landed.done; }, 120000));
+            if (landed.done) break;
+            const WriteTurn::SaleDue due(turn);
+            QVERIFY(QTest::qWaitFor([&] { return !turn.workerHolds(); }, 120000));
+            const qint64 before = QFileInfo(log).size();
+            QString saleError;
+            QVERIFY2(sellOne(*fresh.get(), lamp, &saleError), qPrintable(saleError));
+            ++sales;
+            const qint64 after = QFileInfo(log).size();
+            if (after != before) grown << QStringLiteral("sale %1: %2 to %3 bytes").arg(sales).arg(before).arg(after);
+        }
+        QVERIFY2(sales > 0, "the page landed before a sale came due");
+        QVERIFY2(grown.isEmpty(), qPrintable(grown.join(QStringLiteral("; "))));
+        QVERIFY(QTest::qWaitFor([&] { return landed.done; }, 240000));
+        QVERIFY2(landed.applied, qPrintable(landed.error));
+        QCOMPARE(everyTableCounts(*fresh.get()), (QList<int>{pageRows + 1, pageRows, pageRows, pageRows}));
+        QCOMPARE(fresh->readSecureValue(kCursorKey), kCursor);
+        QCOMPARE(int(fresh->listDocuments(kTenant, QStringLiteral("receipt")).size()), sales);
+        double stock = -1;
+        for (const InventoryItem &item : fresh->listInventoryItems(kTenant, false))
+            if (item.id == QLatin1String("p-lamp")) stock = item.stock_qty;
+        QCOMPARE(stock, 10.0 - sales);
     }
 
     // While a large page is read the event loop goes on: a timer fires

@@ -4,7 +4,9 @@
 // refuses fails the commit; and transactions of every size, the ones that
 // spill pages to the log before their commit included, come back whole.
 // The layer the vault's log is folded through beside the till flushes the
-// vault file as the fold writes it.
+// vault file as the fold writes it. A background writer's layer does all the
+// same and leaves room written ahead of the log's end at each commit, so a
+// commit of the vault's own connection after it writes within the file.
 #include "vault/GatheredLogWrites.h"
 #include "vault/VaultCore.h"
 
@@ -175,29 +177,36 @@ private slots:
 
     void everyCommitIsSeenByTheNextReader_data()
     {
+        QTest::addColumn<bool>("background");
         QTest::addColumn<QByteArray>("synchronous");
         QTest::addColumn<int>("rows");
         QTest::addColumn<int>("bytes");
         QTest::addColumn<int>("cachePages");
         // A sale's size; over the 128 KiB the platform writes at a time; a
         // transaction that spills pages to the log well before its commit,
-        // more than a megabyte of them.
-        for (const QByteArray &sync : {QByteArray("FULL"), QByteArray("NORMAL"), QByteArray("OFF")}) {
-            QTest::addRow("%s, one small row", sync.constData()) << sync << 1 << 300 << 2000;
-            QTest::addRow("%s, 300 KB", sync.constData()) << sync << 60 << 5000 << 2000;
-            QTest::addRow("%s, 3 MB spilled", sync.constData()) << sync << 600 << 5000 << 20;
+        // more than a megabyte of them. The vault's own layer and a
+        // background writer's.
+        for (const bool background : {false, true}) {
+            const char *layer = background ? "background" : "vault";
+            for (const QByteArray &sync : {QByteArray("FULL"), QByteArray("NORMAL"), QByteArray("OFF")}) {
+                QTest::addRow("%s, %s, one small row", layer, sync.constData()) << background << sync << 1 << 300 << 2000;
+                QTest::addRow("%s, %s, 300 KB", layer, sync.constData()) << background << sync << 60 << 5000 << 2000;
+                QTest::addRow("%s, %s, 3 MB spilled", layer, sync.constData())
+                    << background << sync << 600 << 5000 << 20;
+            }
         }
     }
 
     void everyCommitIsSeenByTheNextReader()
     {
+        QFETCH(bool, background);
         QFETCH(QByteArray, synchronous);
         QFETCH(int, rows);
         QFETCH(int, bytes);
         QFETCH(int, cachePages);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("log.db"));
-        Db writer(path, gatheredLogWritesVfs());
+        Db writer(path, background ? backgroundLogWritesVfs() : gatheredLogWritesVfs());
         QVERIFY(writer.db);
         QCOMPARE(
             writer.exec("PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 256; PRAGMA synchronous = " +
@@ -222,14 +231,20 @@ private slots:
 
     void committedRowsOutliveTheWriter_data()
     {
+        QTest::addColumn<bool>("background");
         QTest::addColumn<QByteArray>("synchronous");
         QTest::addColumn<int>("rows");
         QTest::addColumn<int>("cachePages");
-        // NORMAL syncs nothing at a commit: only the commit's own write puts it in the file.
-        for (const QByteArray &sync : {QByteArray("FULL"), QByteArray("NORMAL")}) {
-            QTest::addRow("%s, a sale's size", sync.constData()) << sync << 1 << 2000;
-            QTest::addRow("%s, 300 KB", sync.constData()) << sync << 60 << 2000;
-            QTest::addRow("%s, 3 MB spilled", sync.constData()) << sync << 600 << 20;
+        // NORMAL syncs nothing at a commit: only the commit's own write puts
+        // it in the file. A background writer's log ends in the room of zeros
+        // it left, which the next open must not take for frames.
+        for (const bool background : {false, true}) {
+            const char *layer = background ? "background" : "vault";
+            for (const QByteArray &sync : {QByteArray("FULL"), QByteArray("NORMAL")}) {
+                QTest::addRow("%s, %s, a sale's size", layer, sync.constData()) << background << sync << 1 << 2000;
+                QTest::addRow("%s, %s, 300 KB", layer, sync.constData()) << background << sync << 60 << 2000;
+                QTest::addRow("%s, %s, 3 MB spilled", layer, sync.constData()) << background << sync << 600 << 20;
+            }
         }
     }
 
@@ -237,6 +252,7 @@ private slots:
     // commit is in the log for the next open, whole, with nothing after it.
     void committedRowsOutliveTheWriter()
     {
+        QFETCH(bool, background);
         QFETCH(QByteArray, synchronous);
         QFETCH(int, rows);
         QFETCH(int, cachePages);
@@ -245,7 +261,7 @@ private slots:
         QVERIFY(!path.isEmpty());
         const int exit = inAChildThatDies([&] {
             // Never closed: the child ends as a process that dies does.
-            Db &writer = *new Db(path, gatheredLogWritesVfs());
+            Db &writer = *new Db(path, background ? backgroundLogWritesVfs() : gatheredLogWritesVfs());
             if (!writer.db) return 2;
             writer.exec("PRAGMA synchronous = " + synchronous +
                         "; PRAGMA wal_autocheckpoint = 0; PRAGMA cache_size = " +
@@ -265,6 +281,117 @@ private slots:
         QCOMPARE(after.value("SELECT count(*) FROM t;"), qint64(5) * rows);
         QCOMPARE(after.value("SELECT max(commit_no) FROM t;"), qint64(5));
         QCOMPARE(after.text("PRAGMA integrity_check;"), QByteArray("ok"));
+    }
+
+    void aBackgroundCommitLeavesRoomForTheNextCommit_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("cachePages");
+        // The background writer's transactions: a sale's size, a few hundred
+        // kilobytes, megabytes spilled to the log before their commit.
+        QTest::newRow("one small row") << 1 << 2000;
+        QTest::newRow("300 KB") << 60 << 2000;
+        QTest::newRow("3 MB spilled") << 600 << 20;
+        QTest::newRow("10 MB spilled") << 2000 << 20;
+    }
+
+    // Turn by turn a background writer commits and the vault's own
+    // connection commits a sale after it, with no fold between: the sale's
+    // commit never grows the log file (a flush of a file that grew writes
+    // its metadata too), and every row of both is there for the next open,
+    // the log's room of zeros taken for no frame.
+    void aBackgroundCommitLeavesRoomForTheNextCommit()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, cachePages);
+        QTemporaryDir dir;
+        const QString path = newDatabase(dir);
+        QVERIFY(!path.isEmpty());
+        const QString log = path + QStringLiteral("-wal");
+        Db background(path, backgroundLogWritesVfs());
+        Db vault(path, gatheredLogWritesVfs());
+        QVERIFY(background.db && vault.db);
+        const QByteArray pragmas = "PRAGMA synchronous = FULL; PRAGMA wal_autocheckpoint = 0; PRAGMA cache_size = ";
+        QCOMPARE(background.exec(pragmas + QByteArray::number(cachePages) + ";"), SQLITE_OK);
+        QCOMPARE(vault.exec(pragmas + "2000;"), SQLITE_OK);
+        QStringList grown;
+        for (int turn = 1; turn <= 6; ++turn) {
+            QCOMPARE(background.exec(commitOf(2 * turn, rows, 5000)), SQLITE_OK);
+            const qint64 before = QFileInfo(log).size();
+            // A sale of about thirty pages, three times over.
+            for (int sale = 0; sale < 3; ++sale)
+                QCOMPARE(vault.exec(commitOf(2 * turn + 1, 12, 4000)), SQLITE_OK);
+            if (QFileInfo(log).size() != before)
+                grown << QStringLiteral("turn %1: %2 to %3 bytes").arg(turn).arg(before).arg(QFileInfo(log).size());
+        }
+        QVERIFY2(grown.isEmpty(), qPrintable(grown.join(QStringLiteral("; "))));
+        // The files as a power cut leaves them: the log is read afresh by a
+        // connection that never saw it written.
+        QTemporaryDir copyDir;
+        const QString copy = copyDir.filePath(QStringLiteral("copy.db"));
+        QVERIFY(QFile::copy(path, copy));
+        QVERIFY(QFile::copy(log, copy + QStringLiteral("-wal")));
+        Db after(copy, nullptr);
+        QVERIFY(after.db);
+        QCOMPARE(after.value("SELECT count(*) FROM t WHERE commit_no % 2 = 0;"), qint64(6) * rows);
+        QCOMPARE(after.value("SELECT count(*) FROM t WHERE commit_no % 2 = 1;"), qint64(6) * 3 * 12);
+        QCOMPARE(after.value("SELECT max(commit_no) FROM t;"), qint64(13));
+        QCOMPARE(after.text("PRAGMA integrity_check;"), QByteArray("ok"));
+    }
+
+    void aCommitWithASaleDueMakesOnlyTheSalesRoom_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::newRow("one small row") << 1;
+        QTest::newRow("300 KB") << 60;
+    }
+
+    // The background writer's commit that ends while a sale is due adds to
+    // its flush only the room a sale needs, and the sale lands within it;
+    // once no sale is due, its next commit makes the whole room ahead.
+    // Measured against a twin file the same commits write through the
+    // vault's own layer, which makes no room at all.
+    void aCommitWithASaleDueMakesOnlyTheSalesRoom()
+    {
+        QFETCH(int, rows);
+        QTemporaryDir dir;
+        const QString path = newDatabase(dir);
+        QTemporaryDir twinDir;
+        const QString twinPath = newDatabase(twinDir);
+        QVERIFY(!path.isEmpty() && !twinPath.isEmpty());
+        Db background(path, backgroundLogWritesVfs());
+        Db twin(twinPath, gatheredLogWritesVfs());
+        Db vault(path, gatheredLogWritesVfs());
+        QVERIFY(background.db && twin.db && vault.db);
+        const QByteArray pragmas = "PRAGMA synchronous = FULL; PRAGMA wal_autocheckpoint = 0;";
+        for (const Db *db : {&background, &twin, &vault})
+            QCOMPARE(db->exec(pragmas), SQLITE_OK);
+        const auto room = [&] { return QFileInfo(path + "-wal").size() - QFileInfo(twinPath + "-wal").size(); };
+        // The twin's frames may differ from the file's by a few pages (its
+        // sale is written by the connection that wrote before it).
+        constexpr qint64 kPages = 64 * 1024;
+
+        QCOMPARE(twin.exec(commitOf(1, rows, 5000)), SQLITE_OK);
+        saleDueForTheLog(true);
+        const int due = background.exec(commitOf(1, rows, 5000));
+        const qint64 forTheSale = room();
+        const qint64 before = QFileInfo(path + "-wal").size();
+        const int sold = vault.exec(commitOf(2, 12, 4000));
+        const qint64 after = QFileInfo(path + "-wal").size();
+        saleDueForTheLog(false);
+        QCOMPARE(due, SQLITE_OK);
+        QCOMPARE(sold, SQLITE_OK);
+        QVERIFY2(forTheSale >= kLogRoomLeastForASaleBytes - kPages && forTheSale <= kLogRoomForASaleBytes + kPages,
+                 qPrintable(QStringLiteral("%1 bytes of room with a sale due").arg(forTheSale)));
+        QCOMPARE(after, before);
+
+        // The twin takes the sale too, so both logs hold the same frames again.
+        QCOMPARE(twin.exec(commitOf(2, 12, 4000)), SQLITE_OK);
+        QCOMPARE(background.exec(commitOf(3, rows, 5000)), SQLITE_OK);
+        QCOMPARE(twin.exec(commitOf(3, rows, 5000)), SQLITE_OK);
+        QVERIFY2(room() >= kLogRoomLeastBytes - kPages && room() <= kLogRoomAheadBytes + kPages,
+                 qPrintable(QStringLiteral("%1 bytes of room with no sale due").arg(room())));
+        QCOMPARE(background.value("SELECT count(*) FROM t;"), qint64(2) * rows + 12);
     }
 
     void aRefusedWriteFailsTheCommit_data()

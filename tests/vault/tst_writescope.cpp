@@ -389,8 +389,10 @@ void TestWriteScope::workerConnectionWritesApart()
     QCOMPARE(v().summaries, commits ? QStringList{QStringLiteral("Worker saved")} : QStringList());
 }
 
-// The vault's own connection and a worker's writing connection open the file
-// through the layer that gathers a commit's log writes into one.
+// The vault's own connection opens the file through the layer that gathers a
+// commit's log writes into one; a worker's writing connection through the
+// background writers' layer, which gathers them the same way and leaves room
+// ahead of the log's end for the vault's commits after its own.
 void TestWriteScope::everyWritingConnectionGathersItsLog()
 {
     const auto vfsOf = [](sqlite3 *db) {
@@ -404,7 +406,9 @@ void TestWriteScope::everyWritingConnectionGathersItsLog()
     QCOMPARE(vfsOf(v().connection()), gathering);
     WriteConnection writer(v());
     QVERIFY(writer.isOpen());
-    QCOMPARE(vfsOf(writer.handle()), gathering);
+    const QByteArray background(backgroundLogWritesVfs());
+    QVERIFY(!background.isEmpty() && background != gathering);
+    QCOMPARE(vfsOf(writer.handle()), background);
 }
 
 QTEST_GUILESS_MAIN(TestWriteScope)
