@@ -492,7 +492,7 @@ private:
     static constexpr std::size_t kPreparingThreads = 3;
     // The fewest rows an import sets indexes aside for: below, the rows
     // find their places quickly.
-    static constexpr qint64 kIndexesAsideFrom = 20000;
+    static constexpr qint64 kIndexesAsideFrom = 5000;
 
     VaultCore &m_core;
     DataTables &m_tables;
