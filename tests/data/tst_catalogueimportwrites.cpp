@@ -179,18 +179,8 @@ private slots:
             withIdsByOrder(triggered->databasePath(), written(triggeredBefore, everyRow(triggered->databasePath())));
         const QMap<QString, QStringList> landed =
             withIdsByOrder(plain->databasePath(), written(plainBefore, everyRow(plain->databasePath())));
-        QCOMPARE(landed.keys(), expected.keys());
-        for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
-            const QStringList got = landed.value(it.key());
-            qsizetype at = 0;
-            while (at < got.size() && at < it.value().size() && got.at(at) == it.value().at(at))
-                ++at;
-            QVERIFY2(got == it.value(), qPrintable(QStringLiteral("%1 differs at its row %2 of %3:\n%4\nagainst\n%5")
-                                                       .arg(it.key())
-                                                       .arg(at)
-                                                       .arg(it.value().size())
-                                                       .arg(got.value(at), it.value().value(at))));
-        }
+        const QString differs = firstDifference(expected, landed);
+        QVERIFY2(differs.isEmpty(), qPrintable(differs));
         // Every product moved stock and was queued, and the clock moved.
         for (const char *table : {"inventory_items", "stock_moves", "sync_outbox", "change_clock"})
             QVERIFY2(expected.contains(QString::fromLatin1(table)), table);

@@ -249,18 +249,8 @@ private slots:
 
         const QMap<QString, QStringList> expected = written(triggeredBefore, everyRow(triggered->databasePath()));
         const QMap<QString, QStringList> landed = written(plainBefore, everyRow(plain->databasePath()));
-        QCOMPARE(landed.keys(), expected.keys());
-        for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
-            const QStringList rows = landed.value(it.key());
-            qsizetype at = 0;
-            while (at < rows.size() && at < it.value().size() && rows.at(at) == it.value().at(at))
-                ++at;
-            QVERIFY2(rows == it.value(), qPrintable(QStringLiteral("%1 differs at its row %2 of %3:\n%4\nagainst\n%5")
-                                                        .arg(it.key())
-                                                        .arg(at)
-                                                        .arg(it.value().size())
-                                                        .arg(rows.value(at), it.value().value(at))));
-        }
+        const QString differs = firstDifference(expected, landed);
+        QVERIFY2(differs.isEmpty(), qPrintable(differs));
         // The pages moved stock, and the clock moved with the stamps.
         if (moves) QVERIFY(expected.contains(QStringLiteral("stock_moves")));
         QVERIFY(expected.contains(QStringLiteral("change_clock")));

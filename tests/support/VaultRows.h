@@ -87,4 +87,26 @@ inline QMap<QString, QStringList> written(const QMap<QString, QStringList> &befo
     return changes;
 }
 
+// Where `got` first differs from `expected`, table by table: the table, the
+// row and both texts; empty when they hold the same rows.
+inline QString firstDifference(const QMap<QString, QStringList> &expected, const QMap<QString, QStringList> &got)
+{
+    if (got.keys() != expected.keys())
+        return QStringLiteral("tables %1 against %2")
+            .arg(QStringList(got.keys()).join(QLatin1Char(',')), QStringList(expected.keys()).join(QLatin1Char(',')));
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        const QStringList rows = got.value(it.key());
+        if (rows == it.value()) continue;
+        qsizetype at = 0;
+        while (at < rows.size() && at < it.value().size() && rows.at(at) == it.value().at(at))
+            ++at;
+        return QStringLiteral("%1 differs at its row %2 of %3:\n%4\nagainst\n%5")
+            .arg(it.key())
+            .arg(at)
+            .arg(it.value().size())
+            .arg(rows.value(at), it.value().value(at));
+    }
+    return QString();
+}
+
 } // namespace solvanta::test
