@@ -52,7 +52,8 @@ public:
 
     // Drops every index of `table` that was made by a statement of its own,
     // remembering how; false (with the reason) when one could not be read
-    // or dropped.
+    // or dropped. A UNIQUE one holds nobody to it meanwhile: it is checked
+    // when made again, and a row that breaks it fails putBack().
     bool setAside(const char *table, QString *error);
     // Makes every index set aside again, as it was; false with the reason.
     bool putBack(QString *error);

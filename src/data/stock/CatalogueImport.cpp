@@ -177,11 +177,11 @@ public:
             return;
         }
         // One transaction of a million rows walks the table's indexes at
-        // every row, two of them keyed by random ids (the products' own and
-        // their stock moves'): a page cache that holds them keeps their pages
-        // at hand instead of spilling them into the log and reading them
-        // back. Its memory goes with the connection, before the catalogue's
-        // copy is read again.
+        // every row (the products' codes and names, and the ids of the
+        // stored products it changes, in the file's order, not the index's):
+        // a page cache that holds them keeps their pages at hand instead of
+        // spilling them into the log and reading them back. Its memory goes
+        // with the connection, before the catalogue's copy is read again.
         const QByteArray cache = "PRAGMA cache_size = -" + QByteArray::number(kImportCacheKiB) + ';';
         sqlite3_exec(writer.handle(), cache.constData(), nullptr, nullptr, nullptr);
         // Its commit leaves the log as it is: folding hundreds of megabytes
@@ -266,15 +266,18 @@ public:
         m_keysByName = {};
         m_met = {};
         m_changed = {};
+        // The indexes set aside are made once the keys have gone (what
+        // SQLite sorts them with is held instead), and before anything is
+        // told of the import: should one not be made, nothing was.
+        if (QString why; !aside.putBack(&why)) {
+            m_job.error = QStringLiteral("The import could not be saved (%1); nothing was changed.").arg(why);
+            return;
+        }
         if (m_result.added + m_result.updated > 0 || m_categoriesWritten > 0) {
             scope.dataChanged();
             scope.committed(QStringLiteral("Products imported"));
         }
         if (m_job.holdNotices) m_job.notices = scope.takeNotices();
-        if (QString why; !aside.putBack(&why)) {
-            m_job.error = QStringLiteral("The import could not be saved (%1); nothing was changed.").arg(why);
-            return;
-        }
         inPlace.beforeCommit();
         if (!scope.commit(&m_job.error, QStringLiteral("The import could not be saved; nothing was changed.")))
             return;
