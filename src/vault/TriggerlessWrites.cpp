@@ -118,6 +118,16 @@ struct Log {
     bool settling = false;
     std::vector<ProductWrite> writes;
     std::vector<QByteArray> keys; // settings keys written
+    // The rows of other tables whose only triggers are the business checks
+    // (the outbox; a table whose own triggers run for a moment, below): each
+    // row's business, and whether a row of no business may be taken (its
+    // old side).
+    std::vector<std::pair<QByteArray, bool>> tenants;
+    int outboxTenant = -1;
+    // The table whose file triggers run for now (TriggersRun), and its
+    // business column.
+    QByteArray running;
+    int runningTenant = -1;
     // The businesses of the rows checked since the connection opened (the
     // rows before and after a change).
     QList<QByteArray> businesses;
@@ -143,6 +153,7 @@ struct Log {
     {
         writes.clear();
         keys.clear();
+        tenants.clear();
     }
 };
 
@@ -212,6 +223,24 @@ void noteProduct(Log &log, int op, sqlite3_int64 newKey)
     log.writes.push_back(std::move(w));
 }
 
+// The business of a row written (and, changed or removed, the one it had),
+// checked as the business triggers check it.
+void noteTenants(Log &log, int op, int column)
+{
+    for (const bool fresh : {true, false}) {
+        if ((fresh && op == SQLITE_DELETE) || (!fresh && op == SQLITE_INSERT)) continue;
+        sqlite3_value *v = nullptr;
+        if (column >= 0) (fresh ? sqlite3_preupdate_new(log.db, column, &v) : sqlite3_preupdate_old(log.db, column, &v));
+        const QByteArrayView bytes = v ? QByteArrayView(reinterpret_cast<const char *>(sqlite3_value_text(v)),
+                                                        sqlite3_value_bytes(v))
+                                       : QByteArrayView();
+        // Most rows in a run are of one business: noted once.
+        if (!log.tenants.empty() && log.tenants.back().first == bytes && log.tenants.back().second == !fresh)
+            continue;
+        log.tenants.emplace_back(bytes.toByteArray(), !fresh);
+    }
+}
+
 void noted(void *self, sqlite3 *db, int op, const char *schema, const char *table, sqlite3_int64 oldKey,
            sqlite3_int64 newKey)
 {
@@ -219,13 +248,21 @@ void noted(void *self, sqlite3 *db, int op, const char *schema, const char *tabl
     if (log->next) log->next(log->nextArg, db, op, schema, table, oldKey, newKey);
     if (log->settling) return;
     // A connection's own (temporary) triggers still run with the file's off:
-    // a row one of them wrote is work this writer did not account for.
+    // a row one of them wrote is work this writer did not account for. While
+    // a table's file triggers run, what they write is their own work.
     if (sqlite3_preupdate_depth(db) > 0) {
+        if (!log->running.isEmpty()) return;
         log->unaccounted = QByteArray("a trigger's write to ") + table;
         return;
     }
     if (std::strcmp(schema, "main") != 0) {
         log->unaccounted = QByteArray(schema) + '.' + table;
+        return;
+    }
+    if (std::strcmp(table, "sync_outbox") == 0) return noteTenants(*log, op, log->outboxTenant);
+    if (!log->running.isEmpty()) {
+        if (log->running == table) return noteTenants(*log, op, log->runningTenant);
+        if (log->unaccounted.isEmpty()) log->unaccounted = table;
         return;
     }
     if (std::strcmp(table, "inventory_items") == 0) return noteProduct(*log, op, newKey);
@@ -278,6 +315,12 @@ bool checkBusinesses(Log &log, QString *error)
     for (const QByteArray &key : log.keys)
         if (!businessscope::settingKeyInBusiness(log.core, QString::fromUtf8(key)))
             return fail(error, businessscope::refusalText());
+    for (const auto &[tenant, taking] : log.tenants) {
+        noteBusiness(log.businesses, tenant);
+        if (!businessscope::rowMayBeWritten(log.core, tenant, taking))
+            return fail(error, !taking && tenant.trimmed().isEmpty() ? businessscope::blankRefusalText()
+                                                                     : businessscope::refusalText());
+    }
     return true;
 }
 
@@ -429,6 +472,16 @@ bool readColumns(sqlite3 *db, const char *table, Columns *c, int *key)
     return rc == SQLITE_DONE;
 }
 
+// The column a table keeps its rows' business in (-1: none).
+bool tenantColumn(sqlite3 *db, const char *table, int *column)
+{
+    SqlStatement q(db, "SELECT cid FROM pragma_table_info(?) WHERE name = 'tenant_id';");
+    q.bind(1, QString::fromLatin1(table));
+    const int rc = q.step();
+    *column = rc == SQLITE_ROW ? q.integer(0) : -1;
+    return rc == SQLITE_ROW || rc == SQLITE_DONE;
+}
+
 } // namespace
 
 const std::vector<AccountedTable> &accountedTables()
@@ -448,6 +501,7 @@ const std::vector<AccountedTable> &accountedTables()
             {"stock_moves", checks("stock_moves")},
             {"change_clock", {}},
             {"secure_kv", checks("settings")},
+            {"sync_outbox", checks("sync_outbox")},
         };
     }();
     return tables;
@@ -481,11 +535,12 @@ bool turnOff(VaultCore &core, sqlite3 *db, QString *error)
     if (sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, &off) != SQLITE_OK || off != 0)
         return fail(error, QStringLiteral("The connection's triggers could not be turned off."));
     auto log = std::make_unique<Log>(core, db);
-    if (!readColumns(db, "inventory_items", &log->products, nullptr) || !readColumns(db, "secure_kv", nullptr, &log->settingKey))
+    if (!readColumns(db, "inventory_items", &log->products, nullptr) || !readColumns(db, "secure_kv", nullptr, &log->settingKey) ||
+        !tenantColumn(db, "sync_outbox", &log->outboxTenant))
         return fail(error, QString::fromUtf8(sqlite3_errmsg(db)));
     const Columns &c = log->products;
     if (c.id < 0 || c.tenant < 0 || c.qty < 0 || c.cost < 0 || c.active < 0 || c.tracked < 0 || c.at < 0 ||
-        c.stamp < 0 || log->settingKey < 0)
+        c.stamp < 0 || log->settingKey < 0 || log->outboxTenant < 0)
         return fail(error, QStringLiteral("The products or settings table is not as this build writes it."));
     sqlite3_preupdate_hook(db, noted, log.get());
     std::lock_guard<std::mutex> hold(g_lock);
@@ -528,7 +583,7 @@ bool settle(sqlite3 *db, QString *error)
         return fail(error, QStringLiteral("%1 was written without its triggers' work done.")
                                .arg(QString::fromUtf8(log->unaccounted)));
     if (log->uncertain) return fail(error, QStringLiteral("Part of the write was rolled back; it is written again."));
-    if (log->writes.empty() && log->keys.empty()) return true;
+    if (log->writes.empty() && log->keys.empty() && log->tenants.empty()) return true;
     log->settling = true;
     const bool done = checkBusinesses(*log, error) && stamp(*log, error) && writeMoves(*log, error);
     log->settling = false;
@@ -548,7 +603,36 @@ std::optional<QList<QByteArray>> businessesWritten(sqlite3 *db)
         noteBusiness(businesses, w.tenant);
         noteBusiness(businesses, w.oldTenant);
     }
+    for (const auto &tenant : log->tenants)
+        noteBusiness(businesses, tenant.first);
     return businesses;
+}
+
+TriggersRun::TriggersRun(sqlite3 *db, const char *table) : m_db(db)
+{
+    Log *log = logOf(db);
+    if (!log) return;
+    int column = -1;
+    int on = 0;
+    if (!tenantColumn(db, table, &column) ||
+        sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 1, &on) != SQLITE_OK || on != 1) {
+        // Nothing written now can be told to be accounted for.
+        log->unaccounted = QByteArray(table);
+        return;
+    }
+    log->running = table;
+    log->runningTenant = column;
+}
+
+TriggersRun::~TriggersRun()
+{
+    Log *log = logOf(m_db);
+    if (!log || log->running.isEmpty()) return;
+    log->running.clear();
+    log->runningTenant = -1;
+    int off = 1;
+    if (sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, &off) != SQLITE_OK || off != 0)
+        log->unaccounted = "the connection's triggers, which could not be turned off again";
 }
 
 void statementUndone(sqlite3 *db)

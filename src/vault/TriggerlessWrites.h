@@ -9,7 +9,7 @@
 // does, for the rows noted since it last ran, what every trigger of their
 // table would have done: the change stamps and the vault's clock row, the
 // stock moves of the products, and the business checks (each business met
-// once, not each row). A table with a trigger this writer does not do the
+// once, not each row) of the products, the settings and the outbox. A table with a trigger this writer does not do the
 // work of is never written here: such a write fails the transaction.
 #pragma once
 
@@ -54,6 +54,24 @@ void forget(sqlite3 *db);
 // `arg` was called from it already, false when it is from now on.
 using PreUpdateHook = void (*)(void *, sqlite3 *, int, const char *, const char *, long long, long long);
 bool alsoCall(sqlite3 *db, PreUpdateHook hook, void *arg);
+
+// For as long as it lives, the file's triggers of `table` run on the
+// connection for its rows (a table this writer does not do the work of,
+// written seldom: an import's new categories); its rows' businesses are
+// checked at the next settle(), as no business trigger runs here. Any other
+// table written meanwhile is not accounted for. Nothing on a connection
+// with its triggers on. Turning the triggers on and off again expires the
+// statements prepared on the connection: SQLite prepares them again.
+class TriggersRun {
+public:
+    TriggersRun(sqlite3 *db, const char *table);
+    ~TriggersRun();
+    TriggersRun(const TriggersRun &) = delete;
+    TriggersRun &operator=(const TriggersRun &) = delete;
+
+private:
+    sqlite3 *m_db;
+};
 
 // Whether the connection runs without triggers.
 bool runsWithout(sqlite3 *db);

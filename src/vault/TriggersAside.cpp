@@ -40,4 +40,38 @@ bool TriggersAside::putBack(QString *error)
     return true;
 }
 
+bool IndexesAside::setAside(const char *table, QString *error)
+{
+    std::vector<std::pair<QByteArray, QByteArray>> found; // name, sql
+    {
+        // Read whole and let go before the first drop: a statement still
+        // reading the schema keeps it locked.
+        SqlStatement q(m_db, "SELECT name, sql FROM main.sqlite_master WHERE type = 'index' AND tbl_name = ? AND "
+                             "sql IS NOT NULL ORDER BY name;");
+        q.bind(1, QString::fromUtf8(table));
+        int rc = SQLITE_ROW;
+        while ((rc = q.step()) == SQLITE_ROW)
+            found.emplace_back(q.utf8(0), q.utf8(1));
+        if (rc != SQLITE_DONE) {
+            if (error) *error = q.errorText();
+            return false;
+        }
+    }
+    for (const auto &[name, sql] : found) {
+        QByteArray quoted = name;
+        quoted.replace('"', "\"\"");
+        if (!execSql(m_db, ("DROP INDEX main.\"" + quoted + "\";").constData(), error)) return false;
+        m_made.push_back(sql);
+    }
+    return true;
+}
+
+bool IndexesAside::putBack(QString *error)
+{
+    for (const QByteArray &sql : m_made)
+        if (!execSql(m_db, (sql + ';').constData(), error)) return false;
+    m_made.clear();
+    return true;
+}
+
 } // namespace solvanta

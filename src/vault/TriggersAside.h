@@ -38,4 +38,29 @@ private:
     std::vector<Dropped> m_dropped;
 };
 
+// The indexes of one table a large write fills set aside the same way, in
+// the caller's transaction, and made again once it is done: CREATE INDEX
+// sorts the keys once, where a million rows each found their place in
+// every index as they went in. The table's own key (and any index SQLite
+// made for a UNIQUE or PRIMARY KEY) stays. A rollback puts them back as
+// well, and no other connection ever sees the table without them.
+class IndexesAside {
+public:
+    explicit IndexesAside(sqlite3 *db) : m_db(db) {}
+    IndexesAside(const IndexesAside &) = delete;
+    IndexesAside &operator=(const IndexesAside &) = delete;
+
+    // Drops every index of `table` that was made by a statement of its own,
+    // remembering how; false (with the reason) when one could not be read
+    // or dropped. A UNIQUE one holds nobody to it meanwhile: it is checked
+    // when made again, and a row that breaks it fails putBack().
+    bool setAside(const char *table, QString *error);
+    // Makes every index set aside again, as it was; false with the reason.
+    bool putBack(QString *error);
+
+private:
+    sqlite3 *m_db;
+    std::vector<QByteArray> m_made; // the statements that make them
+};
+
 } // namespace solvanta

@@ -5,6 +5,7 @@
 // journal is absent or whole, the cursor moved only if the page landed, and
 // the next pull (the same page from the same cursor) completes it.
 #include "FreshVault.h"
+#include "KilledChild.h"
 
 #include "data/VaultDatabase.h"
 #include "records/Accounting.h"
@@ -24,6 +25,7 @@
 
 using namespace solvanta;
 using solvanta::test::FreshVault;
+using namespace solvanta::test;
 
 namespace {
 
@@ -50,19 +52,6 @@ QJsonObject page()
                                     {QStringLiteral("entry_number"), QStringLiteral("JRN-%1").arg(8000 + i)},
                                     {QStringLiteral("lines_json"), lines}});
     return QJsonObject{{QStringLiteral("inventory_items"), items}, {QStringLiteral("journal_entries"), journals}};
-}
-
-bool copyFolder(const QString &from, const QString &to)
-{
-    QDir(to).removeRecursively();
-    if (!QDir().mkpath(to)) return false;
-    QDirIterator it(from, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = QDir(to).filePath(QDir(from).relativeFilePath(file));
-        if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(file, target)) return false;
-    }
-    return true;
 }
 
 // How far the page went in: products as pulled, or -1 when a row is neither
@@ -104,15 +93,7 @@ private slots:
         FreshVault<VaultDatabase> fresh;
         QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
         const QString tenant = fresh->currentTenantId();
-        for (int i = 0; i < kProducts; ++i) {
-            InventoryItem item;
-            item.id = QStringLiteral("item-%1").arg(i);
-            item.tenant_id = tenant;
-            item.name = QStringLiteral("Stored %1").arg(i);
-            item.unit_price = 10;
-            item.stock_qty = 12;
-            QVERIFY(fresh->saveInventoryItem(item, false));
-        }
+        QVERIFY(storeProducts(*fresh.get(), kProducts));
         QVERIFY(fresh->writeSecureValue(QStringLiteral("last_sync_at:") + tenant, kOldCursor));
         fresh->close();
 
@@ -127,19 +108,11 @@ private slots:
             out.write(QJsonDocument(page()).toJson(QJsonDocument::Compact));
         }
         const auto run = [&](int killAfterMs, bool *landed) {
-            QProcess writer;
-            writer.start(QStringLiteral(PULL_KILL_WRITER), {fresh.folder(), pageFile, kNewCursor});
-            if (!writer.waitForStarted(5000) || !writer.waitForReadyRead(60000)) return qint64(-1);
-            QElapsedTimer writing;
-            writing.start();
-            if (killAfterMs < 0) {
-                writer.waitForFinished(300000);
-            } else if (!writer.waitForFinished(killAfterMs)) {
-                writer.kill(); // SIGKILL
-                writer.waitForFinished(5000);
-            }
-            *landed = writer.readAllStandardOutput().contains("landed");
-            return writing.elapsed();
+            QByteArray said;
+            const qint64 ms = runThenKill(QStringLiteral(PULL_KILL_WRITER), {fresh.folder(), pageFile, kNewCursor},
+                                          killAfterMs, &said);
+            *landed = said.contains("landed");
+            return ms;
         };
 
         // How long the whole page takes here, written to its end once.

@@ -7,14 +7,19 @@
 #include "data/stock/ImportMemory.h"
 #include "data/stock/ImportRow.h"
 #include "data/tables/DataTables.h"
+#include "vault/OutboxRows.h"
 #include "vault/StockMoves.h"
 #include "vault/TableAccess.h"
+#include "vault/TriggerlessWrites.h"
+#include "vault/TriggersAside.h"
 #include "vault/WorkerMemory.h"
 #include "vault/WriteConnection.h"
 #include "vault/WriteScope.h"
 
+#include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QSet>
 
 #include <sqlite3.h>
@@ -42,6 +47,42 @@ constexpr qint64 kImportCacheBytes = kImportCacheKiB * 1024;
 // A batch of rows, the products it touches as read and as changed, and
 // what the write keeps while it binds them; with SQLite's page cache.
 constexpr qint64 kBatchBytes = qint64(kCatalogueImportBatch) * 12 * 1024 + kImportCacheBytes;
+
+// The ids of the products one import adds, each after the one before: time
+// first, then a random start counted up (a version 7 UUID, its random part
+// made monotonic). Random ids put each new product, and its stock move, at a
+// place of their own in the id indexes; these go in at the end of one run.
+class AddedIds {
+public:
+    AddedIds()
+        : m_ms(quint64(QDateTime::currentMSecsSinceEpoch()) & kMsMask),
+          m_a(QRandomGenerator::system()->generate() & kAMask),
+          m_b(QRandomGenerator::system()->generate64() & kBMask)
+    {
+    }
+    QString next()
+    {
+        if (++m_b > kBMask) {
+            m_b = 0;
+            if (++m_a > kAMask) {
+                m_a = 0;
+                m_ms = (m_ms + 1) & kMsMask;
+            }
+        }
+        const quint64 hi = (m_ms << 16) | (quint64(7) << 12) | m_a;
+        const quint64 lo = (quint64(2) << 62) | m_b;
+        const QByteArray h = QByteArray::number(hi, 16).rightJustified(16, '0');
+        const QByteArray l = QByteArray::number(lo, 16).rightJustified(16, '0');
+        return QString::fromLatin1(h.left(8) + '-' + h.mid(8, 4) + '-' + h.mid(12, 4) + '-' + l.left(4) + '-' +
+                                   l.mid(4));
+    }
+
+private:
+    static constexpr quint64 kMsMask = (quint64(1) << 48) - 1;
+    static constexpr quint64 kAMask = (quint64(1) << 12) - 1;
+    static constexpr quint64 kBMask = (quint64(1) << 62) - 1;
+    quint64 m_ms, m_a, m_b;
+};
 
 // A key a row finds its product by: the product's id, and whether the file
 // added it (else it was stored before the import).
@@ -119,17 +160,28 @@ public:
     void run()
     {
         const QString busy = QStringLiteral("The vault is busy; nothing was imported.");
-        WriteConnection writer(m_core);
+        // The rows go in on a connection where no trigger runs, the writer
+        // doing the triggers' work a statement's rows at a time (each
+        // product's stamp, its stock move, the businesses checked once):
+        // starting the triggers' programs for each row and each outbox row
+        // cost as much as writing them. Should it not open (a trigger whose
+        // work that writer does not do), the import writes with the triggers.
+        std::optional<WriteConnection> opened(std::in_place, m_core, WriteConnection::Triggers::Off);
+        if (!opened->isOpen() && m_core.isOpen()) {
+            qWarning().noquote() << "Imported products written with the triggers:" << opened->errorText();
+            opened.emplace(m_core);
+        }
+        WriteConnection &writer = *opened;
         if (!writer.isOpen()) {
             m_job.error = m_core.isOpen() ? busy : QStringLiteral("The vault is not open.");
             return;
         }
         // One transaction of a million rows walks the table's indexes at
-        // every row, two of them keyed by random ids (the products' own and
-        // their stock moves'): a page cache that holds them keeps their pages
-        // at hand instead of spilling them into the log and reading them
-        // back. Its memory goes with the connection, before the catalogue's
-        // copy is read again.
+        // every row (the products' codes and names, and the ids of the
+        // stored products it changes, in the file's order, not the index's):
+        // a page cache that holds them keeps their pages at hand instead of
+        // spilling them into the log and reading them back. Its memory goes
+        // with the connection, before the catalogue's copy is read again.
         const QByteArray cache = "PRAGMA cache_size = -" + QByteArray::number(kImportCacheKiB) + ';';
         sqlite3_exec(writer.handle(), cache.constData(), nullptr, nullptr, nullptr);
         // Its commit leaves the log as it is: folding hundreds of megabytes
@@ -150,6 +202,8 @@ public:
         // now: a product no sale or edit can change until the import ends.
         if (!readStoredKeys(scope)) return;
         m_categories.emplace(m_tables.categories.list(m_tenant), m_tenant);
+        IndexesAside aside(scope.connection());
+        if (!setIndexesAside(scope, aside)) return;
 
         // The file is read on a thread of its own, a batch or two ahead of
         // the writer, so parsing the next rows does not wait on the write.
@@ -180,7 +234,8 @@ public:
                 if (reader.joinable()) reader.join();
             }
         } joinReader{reader, handOver};
-        m_outboxInsert = &writer.preparedStatement(outboxInsertSql());
+        SealedOutboxRows outbox(m_core, writer.handle(), QStringLiteral("inventory_item"), QStringLiteral("upsert"));
+        m_outbox = &outbox;
         while (std::optional<std::vector<CatalogueImportRow>> batch = handOver.take()) {
             if (m_job.stop.load()) break;
             if (!writeBatch(scope, *batch)) {
@@ -211,6 +266,13 @@ public:
         m_keysByName = {};
         m_met = {};
         m_changed = {};
+        // The indexes set aside are made once the keys have gone (what
+        // SQLite sorts them with is held instead), and before anything is
+        // told of the import: should one not be made, nothing was.
+        if (QString why; !aside.putBack(&why)) {
+            m_job.error = QStringLiteral("The import could not be saved (%1); nothing was changed.").arg(why);
+            return;
+        }
         if (m_result.added + m_result.updated > 0 || m_categoriesWritten > 0) {
             scope.dataChanged();
             scope.committed(QStringLiteral("Products imported"));
@@ -226,6 +288,35 @@ public:
     }
 
 private:
+    // An import of at least as many rows as a table it writes holds already
+    // (a catalogue into a new or small shop) fills that table's indexes
+    // after its rows, sorting each once, instead of finding every row's
+    // place in each as it goes in: the products', their stock moves' and
+    // the outbox's. All inside the import's transaction: no reader ever
+    // sees a table without them, and a rollback puts them back.
+    bool setIndexesAside(WriteScope &scope, IndexesAside &aside)
+    {
+        const qint64 rows = m_job.total.load();
+        if (rows < kIndexesAsideFrom) return true;
+        for (const char *table : {"inventory_items", "stock_moves", "sync_outbox"}) {
+            qint64 held = 0;
+            {
+                SqlStatement q(scope.connection(), QStringLiteral("SELECT count(*) FROM main.%1;").arg(QLatin1String(table)));
+                if (q.step() != SQLITE_ROW) {
+                    m_job.error = QStringLiteral("The catalogue could not be read; nothing was imported.");
+                    return false;
+                }
+                held = q.int64(0);
+            }
+            if (held > rows) continue;
+            if (QString why; !aside.setAside(table, &why)) {
+                m_job.error = QStringLiteral("The import could not begin (%1); nothing was imported.").arg(why);
+                return false;
+            }
+        }
+        return true;
+    }
+
     bool readStoredKeys(WriteScope &scope)
     {
         // The keys are made for every stored product as well as for the
@@ -302,7 +393,7 @@ private:
                 continue;
             }
             Touched t;
-            t.product.id = VaultCore::newUuid();
+            t.product.id = m_addedIds.next();
             t.product.tenant_id = m_tenant;
             t.product.currency = m_job.currency;
             const Match added{t.product.id, true};
@@ -329,8 +420,12 @@ private:
 
         // Categories first: a product names only one that is stored.
         const std::vector<InventoryCategory> &made = m_categories->made();
-        for (; m_categoriesWritten < made.size(); ++m_categoriesWritten)
-            if (!m_tables.categories.upsert(scope, made[m_categoriesWritten], true, &m_job.error)) return false;
+        if (m_categoriesWritten < made.size()) {
+            // Few, and stamped by their own triggers.
+            const triggerless::TriggersRun stamped(scope.connection(), "inventory_categories");
+            for (; m_categoriesWritten < made.size(); ++m_categoriesWritten)
+                if (!m_tables.categories.upsert(scope, made[m_categoriesWritten], true, &m_job.error)) return false;
+        }
 
         // The batch's rows as the table stores them, written many to a
         // statement, each with its outbox row.
@@ -392,29 +487,37 @@ private:
                 return false;
             }))
             return false;
-        const QString entity = QStringLiteral("inventory_item");
-        const QString upsert = QStringLiteral("upsert");
+        std::vector<SealedOutboxRows::Row> queued;
+        queued.reserve(ready.size());
         for (std::size_t i = 0; i < ready.size(); ++i) {
             const InventoryItem &row = ready[i].row;
-            if (sealed[i].isEmpty() || !TableAccess::writeSealedOutboxRow(m_core, *m_outboxInsert, row.tenant_id, entity,
-                                                                          row.id, row.id, upsert, sealed[i])) {
+            if (sealed[i].isEmpty()) {
                 m_job.error = QStringLiteral("%1 could not be queued for sync.").arg(row.name);
                 return false;
             }
+            queued.push_back({&row.tenant_id, &row.id, &row.id, &sealed[i]});
+        }
+        if (QString why; !m_outbox->write(queued, &why)) {
+            m_job.error = QStringLiteral("The products could not be queued for sync: %1").arg(why);
+            return false;
         }
         return true;
     }
 
     static constexpr std::size_t kSkipped = std::size_t(-1);
     static constexpr std::size_t kPreparingThreads = 3;
+    // The fewest rows an import sets indexes aside for: below, the rows
+    // find their places quickly.
+    static constexpr qint64 kIndexesAsideFrom = 5000;
 
     VaultCore &m_core;
     DataTables &m_tables;
     CatalogueImportJob &m_job;
-    SqlStatement *m_outboxInsert = nullptr; // the writer's own outbox insert
+    SealedOutboxRows *m_outbox = nullptr; // the writer's own, many rows to a statement
     QString m_tenant;
     QString m_now;
     std::optional<CategoryNames> m_categories;
+    AddedIds m_addedIds;
     std::size_t m_categoriesWritten = 0;
     QHash<QString, Match> m_keysBySku;
     QHash<QString, Match> m_keysByName;
