@@ -12,9 +12,12 @@
 #include "services/backup/BackupFormat.h"
 #include "services/backup/VaultBackup.h"
 #include "vault/BusinessScope.h"
+#include "vault/ChangeStamps.h"
 #include "vault/LogFolder.h"
+#include "vault/RunningTotals.h"
 #include "vault/SqlHelpers.h"
 #include "vault/WriteConnection.h"
+#include "vault/WriteScope.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -707,6 +710,72 @@ private slots:
         QVERIFY((*target).findDocumentByPaymentReference(tenant, QStringLiteral("REF-NEW"), &byReference));
         QCOMPARE(byReference.id, id);
         QVERIFY(!(*target).findDocumentByPaymentReference(tenant, QStringLiteral("REF-OLD"), &byReference));
+    }
+
+    void theTotalsCountOnlyTheLastCopyOfADocument_data()
+    {
+        // Where the later copy stands: among the rows written with the first
+        // (the writer takes the documents a batch at a time), or batches
+        // after it; into a business with no documents, or one holding one.
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("later");
+        QTest::addColumn<bool>("heldBefore");
+        QTest::newRow("in the same batch") << 3 << 9 << false;
+        QTest::newRow("batches later") << 3 << kDocuments - 2 << false;
+        QTest::newRow("batches later, into a business holding documents") << 3 << kDocuments - 2 << true;
+    }
+
+    void theTotalsCountOnlyTheLastCopyOfADocument()
+    {
+        // A document the file holds twice: the later copy, voided and with
+        // other figures, is what the restore leaves. Every running total is
+        // what the documents stored make afresh, and the agreement recorded
+        // with the backup's vault for each document is the stamp it holds.
+        QFETCH(int, first);
+        QFETCH(int, later);
+        QFETCH(bool, heldBefore);
+        FreshVault<VaultDatabase> target;
+        QVERIFY2(target.open().isEmpty(), qPrintable(target.lastError));
+        const QString tenant = (*target).currentTenantId();
+        QString error;
+        if (heldBefore) QVERIFY2((*target).saveDocument(laterSale(tenant), false, &error), qPrintable(error));
+        QString id;
+        const QByteArray bytes = edited(*target, [&](QJsonArray &documents) {
+            QJsonObject copy = documents.at(first).toObject();
+            id = copy.value(QStringLiteral("id")).toString();
+            copy.insert(QStringLiteral("status"), QStringLiteral("void"));
+            copy.insert(QStringLiteral("grand_total"), copy.value(QStringLiteral("grand_total")).toDouble() * 3 + 0.25);
+            copy.insert(QStringLiteral("tax_total"), 1.5);
+            documents.replace(later, copy);
+        });
+        QVERIFY(!id.isEmpty());
+        const backup::RestoreOutcome outcome = backup::importBackup(*target, bytes, QString());
+        QVERIFY2(outcome.restored > 0, qPrintable(outcome.error));
+        FinancialDocument found;
+        QVERIFY((*target).findDocument(tenant, id, &found));
+        QCOMPARE(found.status, QStringLiteral("void"));
+        const QStringList kept = everyTotal(*target, tenant);
+        {
+            // The same documents' totals made from scratch, then let go.
+            WriteScope scope(*target);
+            QVERIFY(scope.began());
+            QVERIFY2(rebuildRunningTotals(scope.connection(), tenant, &error), qPrintable(error));
+            QVERIFY2(scope.commit(), "the totals made again could not be kept");
+        }
+        QCOMPARE(everyTotal(*target, tenant), kept);
+        // Each document written agrees with the backup's copy at the stamp it
+        // was given: as many agreements as documents from the file, each at
+        // its document's stamp, the one written twice at its last.
+        SqlStatement agreed((*target).connection(),
+                            QStringLiteral("SELECT COUNT(*), SUM(a.own_stamp = d.change_stamp), "
+                                           "SUM(a.row_id = ?1 AND a.own_stamp = d.change_stamp) FROM %1 a "
+                                           "JOIN documents d ON d.id = a.row_id WHERE a.table_name = 'documents';")
+                                .arg(QLatin1String(changestamps::kAgreementsTable)));
+        agreed.bind(1, id);
+        QVERIFY(agreed.next());
+        QCOMPARE(agreed.int64(0), qint64(kDocuments - 1));
+        QCOMPARE(agreed.int64(1), qint64(kDocuments - 1));
+        QCOMPARE(agreed.int64(2), qint64(1));
     }
 
     void aDocumentIdHeldOutsideTheBusinessIsNeverWrittenOver_data()

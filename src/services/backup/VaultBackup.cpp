@@ -485,37 +485,37 @@ bool recordAgreements(WriteScope &scope, const QString &tenant, const QString &p
 }
 
 // The agreements of one table's rows written here from the backup of
-// another vault, recorded as each row is written, with the stamp the write
-// gave it, rather than read back from the table after the restore (those
-// recorded are taken out of what is left to recordAgreements()).
+// another vault, recorded as the rows are written, with the stamp each
+// write gave its row, rather than read back from the table after the
+// restore (those recorded are taken out of what is left to
+// recordAgreements()). They go in a batch at a time, one statement of many
+// rows rather than one a row, and the rest at finish(); nothing reads the
+// table before the restore's end, so it sees what one row at a time gives.
 class AgreementsAsWritten {
 public:
     // `rows`: what the restore agrees on, by table (ForeignRows); null for
     // a backup of this vault, which records none.
     AgreementsAsWritten(WriteScope &scope, const QString &peer, const char *table, ForeignRows *rows)
-        : m_peer(peer), m_table(QString::fromLatin1(table))
+        : m_db(scope.connection()), m_peer(peer), m_table(QString::fromLatin1(table))
     {
         if (!rows) return;
         m_rows = &(*rows)[m_table];
         for (const ForeignRow &row : std::as_const(*m_rows))
             m_theirs.insert(row.id, row.stamp);
-        m_insert.emplace(scope.connection(),
-                         QStringLiteral("INSERT OR REPLACE INTO %1 (table_name, row_id, peer, peer_stamp, own_stamp) "
-                                        "VALUES (?, ?, ?, ?, ?);")
-                             .arg(QLatin1String(changestamps::kAgreementsTable)));
+        m_batch.reserve(kBatch);
     }
-    // Records the row just written with `ownStamp`; false when it could not be.
+    // Records the row just written with `ownStamp`; false when the batch
+    // it completed could not be written.
     bool record(const QString &id, qint64 ownStamp)
     {
         if (!m_rows) return true;
         const auto theirs = m_theirs.constFind(id);
         if (theirs == m_theirs.constEnd()) return true;
-        m_insert->reset();
-        m_insert->bind(1, m_table).bind(2, id).bind(3, m_peer).bind(4, *theirs).bind(5, ownStamp);
-        if (m_insert->step() != SQLITE_DONE) return false;
-        m_recorded.insert(id);
-        return true;
+        m_batch.push_back({id, *theirs, ownStamp});
+        return m_batch.size() < kBatch || writeBatch();
     }
+    // Writes what is left of the last batch; false when it could not be.
+    bool finish() { return m_batch.empty() || writeBatch(); }
     ~AgreementsAsWritten()
     {
         if (m_rows) std::erase_if(*m_rows, [this](const ForeignRow &row) { return m_recorded.contains(row.id); });
@@ -524,11 +524,59 @@ public:
     AgreementsAsWritten &operator=(const AgreementsAsWritten &) = delete;
 
 private:
+    // Rows to a statement: five values each, well inside SQLite's bound.
+    static constexpr std::size_t kBatch = 128;
+    struct Agreed {
+        QString id;
+        qint64 theirs = 0, own = 0;
+    };
+
+    // The statement for `rows` rows: the table and the peer bound once, as
+    // ?1 and ?2, then each row's id and two stamps. A full batch's is kept;
+    // a shorter one is only the last.
+    SqlStatement &statementFor(std::size_t rows)
+    {
+        std::optional<SqlStatement> &q = rows == kBatch ? m_full : m_short;
+        if (q && rows == kBatch) return *q;
+        QString sql = QStringLiteral("INSERT OR REPLACE INTO %1 (table_name, row_id, peer, peer_stamp, own_stamp) "
+                                     "VALUES ")
+                          .arg(QLatin1String(changestamps::kAgreementsTable));
+        for (std::size_t i = 0; i < rows; ++i) {
+            const std::size_t at = 3 + 3 * i;
+            if (i > 0) sql += QLatin1String(", ");
+            sql += QStringLiteral("(?1, ?%1, ?2, ?%2, ?%3)").arg(at).arg(at + 1).arg(at + 2);
+        }
+        q.emplace(m_db, sql + QLatin1Char(';'));
+        return *q;
+    }
+
+    bool writeBatch()
+    {
+        SqlStatement &q = statementFor(m_batch.size());
+        if (!q.isValid()) return false;
+        q.reset();
+        q.bind(1, m_table).bind(2, m_peer);
+        int at = 3;
+        for (const Agreed &row : m_batch) {
+            q.bind(at, row.id).bind(at + 1, row.theirs).bind(at + 2, row.own);
+            at += 3;
+        }
+        const bool done = q.step() == SQLITE_DONE;
+        q.reset();
+        if (!done) return false;
+        for (const Agreed &row : m_batch)
+            m_recorded.insert(row.id);
+        m_batch.clear();
+        return true;
+    }
+
+    sqlite3 *m_db;
     QString m_peer, m_table;
     std::vector<ForeignRow> *m_rows = nullptr;
     QHash<QString, qint64> m_theirs;
     QSet<QString> m_recorded;
-    std::optional<SqlStatement> m_insert;
+    std::vector<Agreed> m_batch;
+    std::optional<SqlStatement> m_full, m_short;
 };
 
 // The largest change stamp of the vault the backup copied; 0 when the file
@@ -972,6 +1020,9 @@ bool restoreTables(Restorer &r, const BackupContent &root)
                         return false;
                     }))
                 return false;
+            if (!agreements.finish())
+                return r.fail(QStringLiteral("What the documents merged could not be recorded, so nothing was "
+                                             "restored."));
         }
         if (!documents.finish(&reason))
             return r.fail(QStringLiteral("The documents could not be written, so nothing was restored."));
