@@ -44,6 +44,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -496,16 +497,19 @@ QString pulledTextRefusal(const PulledRow &row)
 {
     constexpr int kBlobChars = 8 * 1024 * 1024;
     constexpr int kTextChars = 64 * 1024;
+    // No text within the smallest bound is refused: its key is not read.
+    constexpr int kLeastBound = std::min({kBlobChars, kTextChars, int(kIdChars), int(kNameChars)});
     const QJsonObject &o = row.object();
     for (auto it = o.begin(); it != o.end(); ++it) {
         if (!it.value().isString()) continue;
+        const QString text = it.value().toString();
+        if (text.size() <= kLeastBound) continue;
         const QString key = it.key();
         const int bound = carriesBlob(key)                                              ? kBlobChars
                           : key == QLatin1String("id") || key.endsWith(QLatin1String("_id")) ? kIdChars
                           : key == QLatin1String("name") || key.endsWith(QLatin1String("_name")) ? kNameChars
                                                                                                 : kTextChars;
         // The label is made only for the text that is refused.
-        const QString text = it.value().toString();
         if (text.size() <= bound) continue;
         return textRefusal(fieldLabel(key.toLatin1().constData()), text, bound);
     }
@@ -577,14 +581,13 @@ template <class T> struct StoredRows {
 };
 
 // Reads what is stored under `ids` in `table` through `db` (the pull's
-// scope, or the page's reader), in one look at the table's key; false when
-// the read failed part-way (then none of it is to be trusted).
+// scope, or the page's reader), in one look at the table's key, adding it to
+// what `out` holds; false when the read failed part-way (then none of it is
+// to be trusted).
 template <class T>
 bool readStored(sqlite3 *db, const RecordTable<T> &table, const QString &tenantId, const QStringList &ids,
                 StoredRows<T> *out)
 {
-    out->own.clear();
-    out->heldElsewhere.clear();
     if (ids.isEmpty()) return true;
     // The key is the first column, as the owners' own lookups take it.
     SqlStatement q(db, QStringLiteral("SELECT tenant_id, %1 FROM %2 WHERE %3 IN (SELECT value FROM json_each(?));")
@@ -720,8 +723,13 @@ public:
     {
         std::unique_lock lock(m_lock);
         m_changed.wait(lock, [&] { return m_ended || i < m_first + qsizetype(m_made.size()); });
-        if (i < m_first || i >= m_first + qsizetype(m_made.size())) return nullptr;
-        return &m_made[std::size_t(i - m_first)];
+        return heldAt(i);
+    }
+    // Row `i` if it is made already, without waiting for it.
+    const PulledProduct *madeSoFar(qsizetype i)
+    {
+        std::lock_guard lock(m_lock);
+        return heldAt(i);
     }
     // The rows before `end` are written: they go, and the maker goes on.
     void written(qsizetype end)
@@ -737,6 +745,12 @@ public:
     }
 
 private:
+    // Row `i` among those made and not let go (null if it is not), with the lock held.
+    PulledProduct *heldAt(qsizetype i)
+    {
+        if (i < m_first || i >= m_first + qsizetype(m_made.size())) return nullptr;
+        return &m_made[std::size_t(i - m_first)];
+    }
     void make()
     {
         const QLatin1String key(kInventoryItems.replyKey);
@@ -825,19 +839,48 @@ RowBatch takeRows(const PageRows &rows, qsizetype from, qsizetype most)
     return batch;
 }
 
-// What is stored under `ids` (those `looked` says, when given), in one look
-// at the table's key; false, the storage failed, when it could not be read.
-template <class T>
-bool storedOf(PullRun &run, const PulledRules<T> &rules, const QStringList &ids, StoredRows<T> *stored,
-              const std::function<bool(qsizetype)> &looked = {})
-{
-    QStringList laidHere;
-    for (qsizetype i = 0; i < ids.size(); ++i)
-        if (!ids.at(i).isEmpty() && (!looked || looked(i))) laidHere.append(ids.at(i));
-    if (rules.find(run.scope.connection(), laidHere, stored)) return true;
-    run.storageFailed = true;
-    return false;
-}
+// What one transaction found stored under the ids of the rows it writes:
+// looked at once for several statements' rows (those at hand ahead of the
+// statement being written), so a transaction asks the table about its rows
+// in one query, or a few, rather than one for each statement. It holds for
+// this transaction only: between two of them another connection may write.
+// A row written here since its id was looked at has what this transaction
+// wrote under it: its id is looked at again when a later row brings it.
+template <class T> struct TransactionLook {
+    StoredRows<T> stored;
+    QSet<QString> looked;
+
+    // The ids of a statement's rows (none of them twice) whose stored rows
+    // are not known yet.
+    QStringList missing(const QStringList &ids, const std::function<bool(qsizetype)> &needsLook) const
+    {
+        QStringList out;
+        for (qsizetype i = 0; i < ids.size(); ++i)
+            if (!ids.at(i).isEmpty() && needsLook(i) && !looked.contains(ids.at(i))) out.append(ids.at(i));
+        return out;
+    }
+    // Looks at `ids` in one query; false, the storage failed, when it could not be read.
+    bool lookAt(PullRun &run, const PulledRules<T> &rules, const QStringList &ids)
+    {
+        if (ids.isEmpty()) return true;
+        if (!rules.find(run.scope.connection(), ids, &stored)) {
+            run.storageFailed = true;
+            return false;
+        }
+        for (const QString &id : ids)
+            looked.insert(id);
+        return true;
+    }
+    // The rows of `ids` were written (or given up) by this transaction.
+    void written(const QStringList &ids)
+    {
+        for (const QString &id : ids) {
+            if (!looked.remove(id)) continue;
+            stored.own.remove(id);
+            stored.heldElsewhere.remove(id);
+        }
+    }
+};
 
 // Whether the pull writes the row with this id: one without an id is noted,
 // one the desk has unsent changes of is kept.
@@ -868,8 +911,11 @@ bool applyRows(PullRun &run, const PulledSource &page, const PulledRules<T> &rul
         if (!run.goesOn() || run.spent()) return false;
         run.wrote = true;
         const RowBatch batch = takeRows(rows, at.row, kRowsPerLook);
-        StoredRows<T> stored;
-        if (!storedOf(run, rules, batch.ids, &stored)) return false;
+        // Looked at again for each few rows: a table owner's save is its
+        // own, and may write more than the row it was given.
+        TransactionLook<T> look;
+        if (!look.lookAt(run, rules, look.missing(batch.ids, [](qsizetype) { return true; }))) return false;
+        const StoredRows<T> &stored = look.stored;
         for (std::size_t b = 0; b < batch.rows.size(); ++b, ++at.row) {
             if (!run.goesOn()) return false;
             const QString &id = batch.ids.at(qsizetype(b));
@@ -894,6 +940,10 @@ bool applyRows(PullRun &run, const PulledSource &page, const PulledRules<T> &rul
     return true;
 }
 
+// How many rows past a statement's the look at what is stored takes in, as
+// far as they are at hand: about a short transaction's products.
+constexpr qsizetype kLookAhead = 4 * InventoryTable::kRowsPerStatement;
+
 // Applies the products, many to a statement, from where the page stands.
 // Rows read ahead are written as read, unless written here since.
 bool applyProducts(PullRun &run, const PulledSource &page, const PulledRules<InventoryItem> &rules,
@@ -905,6 +955,7 @@ bool applyProducts(PullRun &run, const PulledSource &page, const PulledRules<Inv
         ahead.rows && ahead.rows->size() == std::size_t(replyRows.size()) ? ahead.rows : nullptr;
     ProductsMadeAhead *madeAhead = readRows ? nullptr : ahead.made;
     PagePlace &at = run.place;
+    TransactionLook<InventoryItem> look;
     while (at.row < replyRows.size()) {
         if (!run.goesOn() || run.spent()) return false;
         run.wrote = true;
@@ -941,8 +992,24 @@ bool applyProducts(PullRun &run, const PulledSource &page, const PulledRules<Inv
             const PulledProduct &p = (*readRows)[std::size_t(i)];
             return p.repeated || ahead.readAgain.contains(p.id);
         };
-        StoredRows<InventoryItem> stored;
-        if (!storedOf(run, rules, batch.ids, &stored, [&](qsizetype b) { return madeHere(from + b); })) return false;
+        // What is stored under the statement's ids, when this transaction
+        // has not looked at them yet: looked at in one query with those of
+        // the rows after them already at hand (read or made ahead).
+        if (QStringList lookNow = look.missing(batch.ids, [&](qsizetype b) { return madeHere(from + b); });
+            !lookNow.isEmpty()) {
+            QSet<QString> taken(lookNow.cbegin(), lookNow.cend());
+            const qsizetype aheadEnd = std::min(replyRows.size(), end + kLookAhead);
+            for (qsizetype i = end; i < aheadEnd; ++i) {
+                const PulledProduct *next = readRows ? &(*readRows)[std::size_t(i)] : madeAhead ? madeAhead->madeSoFar(i) : nullptr;
+                if (!next) break;
+                if (next->id.isEmpty() || !madeHere(i) || look.looked.contains(next->id) || taken.contains(next->id))
+                    continue;
+                taken.insert(next->id);
+                lookNow.append(next->id);
+            }
+            if (!look.lookAt(run, rules, lookNow)) return false;
+        }
+        const StoredRows<InventoryItem> &stored = look.stored;
         // A row made beside the writer was made as a new product: it holds
         // only where nothing is stored under its id.
         const auto madeBesideHolds = [&](qsizetype i) -> PulledProduct * {
@@ -998,6 +1065,7 @@ bool applyProducts(PullRun &run, const PulledSource &page, const PulledRules<Inv
             at.outcome.notes.insert(it->first, it->second);
         at.row = end;
         if (madeAhead) madeAhead->written(end);
+        look.written(batch.ids);
     }
     return true;
 }
@@ -1395,11 +1463,11 @@ void SyncApply::readPage(PulledPage &page)
     const QStringList ids = rowIds(rows);
     const PulledRules<InventoryItem> rules = productRules(m_tables, page.tenantId);
     page.products.reserve(std::size_t(rows.size()));
-    // What is stored under the ids is read a statement's rows at a time, all
-    // at the reader's one moment.
+    // What is stored under the ids is read a few statements' rows at a time
+    // (one query each), all at the reader's one moment.
     QSet<QString> seen;
-    for (qsizetype from = 0; from < rows.size(); from += InventoryTable::kRowsPerStatement) {
-        const qsizetype end = std::min(rows.size(), from + qsizetype(InventoryTable::kRowsPerStatement));
+    for (qsizetype from = 0; from < rows.size(); from += kLookAhead) {
+        const qsizetype end = std::min(rows.size(), from + kLookAhead);
         StoredRows<InventoryItem> stored;
         if (!rules.find(page.reader->handle(), ids.mid(from, end - from), &stored))
             return; // not read whole: the rest are made as they are written
