@@ -572,6 +572,9 @@ QStringList rowIds(const QJsonArray &rows)
     return ids;
 }
 
+// The most ids one look at a table binds (SQLite takes 32,766 marks).
+constexpr qsizetype kIdsPerLook = 1024;
+
 // What is stored under the ids of some rows of a page: this business's rows,
 // read as the table's owner reads them, and the ids another business of
 // this vault holds, whose rows are not opened.
@@ -581,30 +584,44 @@ template <class T> struct StoredRows {
 };
 
 // Reads what is stored under `ids` in `table` through `db` (the pull's
-// scope, or the page's reader), in one look at the table's key, adding it to
-// what `out` holds; false when the read failed part-way (then none of it is
-// to be trusted).
+// scope, or the page's reader), in one look at the table's key; false when
+// the read failed part-way (then none of it is to be trusted).
 template <class T>
 bool readStored(sqlite3 *db, const RecordTable<T> &table, const QString &tenantId, const QStringList &ids,
                 StoredRows<T> *out)
 {
+    out->own.clear();
+    out->heldElsewhere.clear();
     if (ids.isEmpty()) return true;
-    // The key is the first column, as the owners' own lookups take it.
-    SqlStatement q(db, QStringLiteral("SELECT tenant_id, %1 FROM %2 WHERE %3 IN (SELECT value FROM json_each(?));")
-                           .arg(table.columnList(), table.tableName(),
-                                table.columnList().section(QLatin1Char(','), 0, 0).trimmed()));
-    q.bind(1, QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact)));
-    int rc = SQLITE_OK;
-    while ((rc = q.step()) == SQLITE_ROW) {
-        if (q.text(0) != tenantId) {
-            out->heldElsewhere.insert(q.text(1));
-            continue;
+    // The key is the first column, as the owners' own lookups take it. The
+    // ids are bound one to a mark: made into one JSON text and parsed again
+    // by SQLite, they cost more than the look itself.
+    const QString head = QStringLiteral("SELECT tenant_id, %1 FROM %2 WHERE %3 IN (")
+                             .arg(table.columnList(), table.tableName(),
+                                  table.columnList().section(QLatin1Char(','), 0, 0).trimmed());
+    for (qsizetype from = 0; from < ids.size(); from += kIdsPerLook) {
+        const qsizetype count = std::min(kIdsPerLook, ids.size() - from);
+        QString sql = head;
+        sql.reserve(head.size() + 2 * count + 2);
+        for (qsizetype i = 0; i < count; ++i)
+            sql += i ? QLatin1String(",?") : QLatin1String("?");
+        sql += QLatin1String(");");
+        SqlStatement q(db, sql);
+        for (qsizetype i = 0; i < count; ++i)
+            q.bind(int(i + 1), ids.at(from + i));
+        int rc = SQLITE_OK;
+        while ((rc = q.step()) == SQLITE_ROW) {
+            if (q.text(0) != tenantId) {
+                out->heldElsewhere.insert(q.text(1));
+                continue;
+            }
+            T row = table.readRow(q, 1);
+            const QString key = row.id;
+            out->own.insert(key, std::move(row));
         }
-        T row = table.readRow(q, 1);
-        const QString key = row.id;
-        out->own.insert(key, std::move(row));
+        if (rc != SQLITE_DONE) return false;
     }
-    return rc == SQLITE_DONE;
+    return true;
 }
 
 // How the rows of one array become records: `find` reads the stored rows of
@@ -723,13 +740,8 @@ public:
     {
         std::unique_lock lock(m_lock);
         m_changed.wait(lock, [&] { return m_ended || i < m_first + qsizetype(m_made.size()); });
-        return heldAt(i);
-    }
-    // Row `i` if it is made already, without waiting for it.
-    const PulledProduct *madeSoFar(qsizetype i)
-    {
-        std::lock_guard lock(m_lock);
-        return heldAt(i);
+        if (i < m_first || i >= m_first + qsizetype(m_made.size())) return nullptr;
+        return &m_made[std::size_t(i - m_first)];
     }
     // The rows before `end` are written: they go, and the maker goes on.
     void written(qsizetype end)
@@ -745,12 +757,6 @@ public:
     }
 
 private:
-    // Row `i` among those made and not let go (null if it is not), with the lock held.
-    PulledProduct *heldAt(qsizetype i)
-    {
-        if (i < m_first || i >= m_first + qsizetype(m_made.size())) return nullptr;
-        return &m_made[std::size_t(i - m_first)];
-    }
     void make()
     {
         const QLatin1String key(kInventoryItems.replyKey);
@@ -839,48 +845,19 @@ RowBatch takeRows(const PageRows &rows, qsizetype from, qsizetype most)
     return batch;
 }
 
-// What one transaction found stored under the ids of the rows it writes:
-// looked at once for several statements' rows (those at hand ahead of the
-// statement being written), so a transaction asks the table about its rows
-// in one query, or a few, rather than one for each statement. It holds for
-// this transaction only: between two of them another connection may write.
-// A row written here since its id was looked at has what this transaction
-// wrote under it: its id is looked at again when a later row brings it.
-template <class T> struct TransactionLook {
-    StoredRows<T> stored;
-    QSet<QString> looked;
-
-    // The ids of a statement's rows (none of them twice) whose stored rows
-    // are not known yet.
-    QStringList missing(const QStringList &ids, const std::function<bool(qsizetype)> &needsLook) const
-    {
-        QStringList out;
-        for (qsizetype i = 0; i < ids.size(); ++i)
-            if (!ids.at(i).isEmpty() && needsLook(i) && !looked.contains(ids.at(i))) out.append(ids.at(i));
-        return out;
-    }
-    // Looks at `ids` in one query; false, the storage failed, when it could not be read.
-    bool lookAt(PullRun &run, const PulledRules<T> &rules, const QStringList &ids)
-    {
-        if (ids.isEmpty()) return true;
-        if (!rules.find(run.scope.connection(), ids, &stored)) {
-            run.storageFailed = true;
-            return false;
-        }
-        for (const QString &id : ids)
-            looked.insert(id);
-        return true;
-    }
-    // The rows of `ids` were written (or given up) by this transaction.
-    void written(const QStringList &ids)
-    {
-        for (const QString &id : ids) {
-            if (!looked.remove(id)) continue;
-            stored.own.remove(id);
-            stored.heldElsewhere.remove(id);
-        }
-    }
-};
+// What is stored under `ids` (those `looked` says, when given), in one look
+// at the table's key; false, the storage failed, when it could not be read.
+template <class T>
+bool storedOf(PullRun &run, const PulledRules<T> &rules, const QStringList &ids, StoredRows<T> *stored,
+              const std::function<bool(qsizetype)> &looked = {})
+{
+    QStringList laidHere;
+    for (qsizetype i = 0; i < ids.size(); ++i)
+        if (!ids.at(i).isEmpty() && (!looked || looked(i))) laidHere.append(ids.at(i));
+    if (rules.find(run.scope.connection(), laidHere, stored)) return true;
+    run.storageFailed = true;
+    return false;
+}
 
 // Whether the pull writes the row with this id: one without an id is noted,
 // one the desk has unsent changes of is kept.
@@ -911,11 +888,8 @@ bool applyRows(PullRun &run, const PulledSource &page, const PulledRules<T> &rul
         if (!run.goesOn() || run.spent()) return false;
         run.wrote = true;
         const RowBatch batch = takeRows(rows, at.row, kRowsPerLook);
-        // Looked at again for each few rows: a table owner's save is its
-        // own, and may write more than the row it was given.
-        TransactionLook<T> look;
-        if (!look.lookAt(run, rules, look.missing(batch.ids, [](qsizetype) { return true; }))) return false;
-        const StoredRows<T> &stored = look.stored;
+        StoredRows<T> stored;
+        if (!storedOf(run, rules, batch.ids, &stored)) return false;
         for (std::size_t b = 0; b < batch.rows.size(); ++b, ++at.row) {
             if (!run.goesOn()) return false;
             const QString &id = batch.ids.at(qsizetype(b));
@@ -940,10 +914,6 @@ bool applyRows(PullRun &run, const PulledSource &page, const PulledRules<T> &rul
     return true;
 }
 
-// How many rows past a statement's the look at what is stored takes in, as
-// far as they are at hand: about a short transaction's products.
-constexpr qsizetype kLookAhead = 4 * InventoryTable::kRowsPerStatement;
-
 // Applies the products, many to a statement, from where the page stands.
 // Rows read ahead are written as read, unless written here since.
 bool applyProducts(PullRun &run, const PulledSource &page, const PulledRules<InventoryItem> &rules,
@@ -955,7 +925,6 @@ bool applyProducts(PullRun &run, const PulledSource &page, const PulledRules<Inv
         ahead.rows && ahead.rows->size() == std::size_t(replyRows.size()) ? ahead.rows : nullptr;
     ProductsMadeAhead *madeAhead = readRows ? nullptr : ahead.made;
     PagePlace &at = run.place;
-    TransactionLook<InventoryItem> look;
     while (at.row < replyRows.size()) {
         if (!run.goesOn() || run.spent()) return false;
         run.wrote = true;
@@ -992,24 +961,8 @@ bool applyProducts(PullRun &run, const PulledSource &page, const PulledRules<Inv
             const PulledProduct &p = (*readRows)[std::size_t(i)];
             return p.repeated || ahead.readAgain.contains(p.id);
         };
-        // What is stored under the statement's ids, when this transaction
-        // has not looked at them yet: looked at in one query with those of
-        // the rows after them already at hand (read or made ahead).
-        if (QStringList lookNow = look.missing(batch.ids, [&](qsizetype b) { return madeHere(from + b); });
-            !lookNow.isEmpty()) {
-            QSet<QString> taken(lookNow.cbegin(), lookNow.cend());
-            const qsizetype aheadEnd = std::min(replyRows.size(), end + kLookAhead);
-            for (qsizetype i = end; i < aheadEnd; ++i) {
-                const PulledProduct *next = readRows ? &(*readRows)[std::size_t(i)] : madeAhead ? madeAhead->madeSoFar(i) : nullptr;
-                if (!next) break;
-                if (next->id.isEmpty() || !madeHere(i) || look.looked.contains(next->id) || taken.contains(next->id))
-                    continue;
-                taken.insert(next->id);
-                lookNow.append(next->id);
-            }
-            if (!look.lookAt(run, rules, lookNow)) return false;
-        }
-        const StoredRows<InventoryItem> &stored = look.stored;
+        StoredRows<InventoryItem> stored;
+        if (!storedOf(run, rules, batch.ids, &stored, [&](qsizetype b) { return madeHere(from + b); })) return false;
         // A row made beside the writer was made as a new product: it holds
         // only where nothing is stored under its id.
         const auto madeBesideHolds = [&](qsizetype i) -> PulledProduct * {
@@ -1065,7 +1018,6 @@ bool applyProducts(PullRun &run, const PulledSource &page, const PulledRules<Inv
             at.outcome.notes.insert(it->first, it->second);
         at.row = end;
         if (madeAhead) madeAhead->written(end);
-        look.written(batch.ids);
     }
     return true;
 }
@@ -1466,8 +1418,8 @@ void SyncApply::readPage(PulledPage &page)
     // What is stored under the ids is read a few statements' rows at a time
     // (one query each), all at the reader's one moment.
     QSet<QString> seen;
-    for (qsizetype from = 0; from < rows.size(); from += kLookAhead) {
-        const qsizetype end = std::min(rows.size(), from + kLookAhead);
+    for (qsizetype from = 0; from < rows.size(); from += kIdsPerLook) {
+        const qsizetype end = std::min(rows.size(), from + kIdsPerLook);
         StoredRows<InventoryItem> stored;
         if (!rules.find(page.reader->handle(), ids.mid(from, end - from), &stored))
             return; // not read whole: the rest are made as they are written
