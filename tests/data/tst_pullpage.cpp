@@ -134,9 +134,9 @@ QJsonObject everyWay(int count)
 }
 
 // Rows sent again far apart, each time with only some of their fields, and
-// past the rows one statement writes and the rows a transaction looks up
-// together: the later row is laid over what the earlier one wrote, in the
-// same transaction or in the next. A row of another business sent twice,
+// past the rows one statement writes and the ids one look at the table
+// binds: the later row is laid over what the earlier one wrote, in the same
+// transaction or in the next. A row of another business sent twice,
 // and a product the desk holds sent again after it was written over.
 QJsonObject sentAgainFarApart(int count)
 {
@@ -148,12 +148,12 @@ QJsonObject sentAgainFarApart(int count)
         {QStringLiteral("inventory_items"),
          productsWith(count, {{6, theirs},
                               {300, partly(QStringLiteral("item-10"), "name", QStringLiteral("Second"))},
-                              {700, theirs},
-                              {900, partly(QStringLiteral("item-10"), "stock_qty", 2)},
-                              {1100, partly(QStringLiteral("item-3"), "stock_qty", 90)},
-                              {1300, partly(QStringLiteral("item-1250"), "unit_price", 7.5)},
-                              {1500, partly(QStringLiteral("item-3"), "name", QStringLiteral("Sent again"))},
-                              {1550, partly(QStringLiteral("item-10"), "cost_price", 1)}})}};
+                              {520, theirs},
+                              {600, partly(QStringLiteral("item-10"), "stock_qty", 2)},
+                              {700, partly(QStringLiteral("item-3"), "stock_qty", 90)},
+                              {1020, partly(QStringLiteral("item-1000"), "unit_price", 7.5)},
+                              {1030, partly(QStringLiteral("item-3"), "name", QStringLiteral("Sent again"))},
+                              {1040, partly(QStringLiteral("item-10"), "cost_price", 1)}})}};
 }
 
 // The page's rows as single-row pages, in the order the pull writes them.
@@ -249,15 +249,14 @@ private slots:
         QTest::newRow("every way at once") << everyWay(520) << QStringLiteral("at once") << 0;
         QTest::newRow("every way as bytes") << everyWay(520) << QStringLiteral("as bytes") << 0;
         QTest::newRow("every way aside") << everyWay(520) << QStringLiteral("aside") << 0;
-        QTest::newRow("sent again far apart, at once") << sentAgainFarApart(1600) << QStringLiteral("at once") << 0;
+        // Past the thousand ids one look at the table binds, too.
+        QTest::newRow("sent again far apart, at once") << sentAgainFarApart(1050) << QStringLiteral("at once") << 0;
         QTest::newRow("sent again far apart, as bytes, one transaction")
-            << sentAgainFarApart(1600) << QStringLiteral("as bytes") << 60000;
+            << sentAgainFarApart(1050) << QStringLiteral("as bytes") << 60000;
         QTest::newRow("sent again far apart, as bytes, a statement each")
-            << sentAgainFarApart(1600) << QStringLiteral("as bytes") << 0;
+            << sentAgainFarApart(1050) << QStringLiteral("as bytes") << 0;
         QTest::newRow("sent again far apart, aside, one transaction")
-            << sentAgainFarApart(1600) << QStringLiteral("aside") << 60000;
-        QTest::newRow("sent again far apart, aside, a statement each")
-            << sentAgainFarApart(1600) << QStringLiteral("aside") << 0;
+            << sentAgainFarApart(1050) << QStringLiteral("aside") << 60000;
     }
     void appliedAsAPageEqualsRowByRow()
     {

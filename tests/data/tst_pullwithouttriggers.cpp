@@ -264,8 +264,8 @@ private slots:
         twice.append(product(30, 1, 1));
         QTest::newRow("a refused row, a row sent twice")
             << true << productsPage(refused) << productsPage(twice) << QString();
-        // Sent again beyond a statement's rows, and beyond the rows a
-        // transaction looks up together: each later row over what the one
+        // Sent again beyond a statement's rows, and beyond the thousand ids
+        // one look at the table binds: each later row over what the one
         // before it wrote.
         QJsonArray farApart = products(0, 1400, 2, 6);
         farApart.insert(600, product(10, 9, 7));
