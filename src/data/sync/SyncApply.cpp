@@ -606,7 +606,15 @@ bool readStored(sqlite3 *db, const RecordTable<T> &table, const QString &tenantI
         for (qsizetype i = 0; i < count; ++i)
             sql += i ? QLatin1String(",?") : QLatin1String("?");
         sql += QLatin1String(");");
-        SqlStatement q(db, sql);
+        // On the page's own connections (its reader, its writers) the look
+        // is prepared once for each number of ids and kept with them.
+        std::optional<SqlStatement> own;
+        ReadConnection *here = ReadConnection::onThisThread(table.core());
+        SqlStatement &q = here && here->handle() == db ? here->preparedStatement(sql) : own.emplace(db, sql);
+        const auto done = qScopeGuard([&q] {
+            q.reset();
+            sqlite3_clear_bindings(q.handle());
+        });
         for (qsizetype i = 0; i < count; ++i)
             q.bind(int(i + 1), ids.at(from + i));
         int rc = SQLITE_OK;
