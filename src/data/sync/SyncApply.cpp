@@ -611,7 +611,10 @@ bool readStored(sqlite3 *db, const RecordTable<T> &table, const QString &tenantI
         std::optional<SqlStatement> own;
         ReadConnection *here = ReadConnection::onThisThread(table.core());
         SqlStatement &q = here && here->handle() == db ? here->preparedStatement(sql) : own.emplace(db, sql);
+        // A kept look holds on to no id once it is done (nor does one that
+        // did not prepare, which has nothing to let go).
         const auto done = qScopeGuard([&q] {
+            if (!q.handle()) return;
             q.reset();
             sqlite3_clear_bindings(q.handle());
         });
