@@ -133,6 +133,29 @@ QJsonObject everyWay(int count)
         {QStringLiteral("server_time"), kCursor}};
 }
 
+// Rows sent again far apart, each time with only some of their fields, and
+// past the rows one statement writes and the ids one look at the table
+// binds: the later row is laid over what the earlier one wrote, in the same
+// transaction or in the next. A row of another business sent twice,
+// and a product the desk holds sent again after it was written over.
+QJsonObject sentAgainFarApart(int count)
+{
+    const auto partly = [](const QString &id, const char *key, const QJsonValue &value) {
+        return QJsonObject{{QStringLiteral("id"), id}, {QLatin1String(key), value}};
+    };
+    const QJsonObject theirs{{QStringLiteral("id"), QStringLiteral("theirs")}, {QStringLiteral("unit_price"), 1}};
+    return QJsonObject{
+        {QStringLiteral("inventory_items"),
+         productsWith(count, {{6, theirs},
+                              {300, partly(QStringLiteral("item-10"), "name", QStringLiteral("Second"))},
+                              {520, theirs},
+                              {600, partly(QStringLiteral("item-10"), "stock_qty", 2)},
+                              {700, partly(QStringLiteral("item-3"), "stock_qty", 90)},
+                              {1020, partly(QStringLiteral("item-1000"), "unit_price", 7.5)},
+                              {1030, partly(QStringLiteral("item-3"), "name", QStringLiteral("Sent again"))},
+                              {1040, partly(QStringLiteral("item-10"), "cost_price", 1)}})}};
+}
+
 // The page's rows as single-row pages, in the order the pull writes them.
 std::vector<QJsonObject> rowByRow(const QJsonObject &page)
 {
@@ -211,17 +234,35 @@ private slots:
     void appliedAsAPageEqualsRowByRow_data()
     {
         QTest::addColumn<QJsonObject>("page");
-        QTest::addColumn<bool>("asBytes"); // held as its bytes and written beside the till
+        // "at once": in one transaction on the vault's own thread; "aside":
+        // parsed, read ahead and written beside the till; "as bytes": held
+        // as its bytes and written beside the till.
+        QTest::addColumn<QString>("way");
+        // Beside the till: how long each transaction writes (0: each
+        // statement its own transaction; 60 s: the page in one).
+        QTest::addColumn<int>("writingMs");
         // Past a statement's rows and more, so that the borders fall inside.
-        QTest::newRow("products at once") << QJsonObject{{QStringLiteral("inventory_items"), products(700)}} << false;
-        QTest::newRow("products as bytes") << QJsonObject{{QStringLiteral("inventory_items"), products(700)}} << true;
-        QTest::newRow("every way at once") << everyWay(520) << false;
-        QTest::newRow("every way as bytes") << everyWay(520) << true;
+        QTest::newRow("products at once") << QJsonObject{{QStringLiteral("inventory_items"), products(700)}}
+                                          << QStringLiteral("at once") << 0;
+        QTest::newRow("products as bytes") << QJsonObject{{QStringLiteral("inventory_items"), products(700)}}
+                                           << QStringLiteral("as bytes") << 0;
+        QTest::newRow("every way at once") << everyWay(520) << QStringLiteral("at once") << 0;
+        QTest::newRow("every way as bytes") << everyWay(520) << QStringLiteral("as bytes") << 0;
+        QTest::newRow("every way aside") << everyWay(520) << QStringLiteral("aside") << 0;
+        // Past the thousand ids one look at the table binds, too.
+        QTest::newRow("sent again far apart, at once") << sentAgainFarApart(1050) << QStringLiteral("at once") << 0;
+        QTest::newRow("sent again far apart, as bytes, one transaction")
+            << sentAgainFarApart(1050) << QStringLiteral("as bytes") << 60000;
+        QTest::newRow("sent again far apart, as bytes, a statement each")
+            << sentAgainFarApart(1050) << QStringLiteral("as bytes") << 0;
+        QTest::newRow("sent again far apart, aside, one transaction")
+            << sentAgainFarApart(1050) << QStringLiteral("aside") << 60000;
     }
     void appliedAsAPageEqualsRowByRow()
     {
         QFETCH(QJsonObject, page);
-        QFETCH(bool, asBytes);
+        QFETCH(QString, way);
+        QFETCH(int, writingMs);
         FreshVault<VaultDatabase> alone, paged;
         QVERIFY(alone.openFor(kTenant).isEmpty());
         QVERIFY(paged.openFor(kTenant).isEmpty());
@@ -241,22 +282,25 @@ private slots:
         }
 
         SyncPullOutcome asPage;
-        if (asBytes) {
-            const auto shaped = ShapedJsonObject::read(QJsonDocument(page).toJson(QJsonDocument::Compact));
-            QVERIFY(shaped);
+        if (way != QLatin1String("at once")) {
             SyncApply *apply = SyncApply::of(*paged.get());
             QVERIFY(apply);
-            // Short transactions, so the page takes many of them.
-            apply->setBatchWritingMs(0);
+            apply->setBatchWritingMs(writingMs);
             bool done = false, applied = false;
             QString error;
-            apply->applyPulledChangesLater(kTenant, shaped, kCursor,
-                                           [&](bool ok, const SyncPullOutcome &outcome, const QString &why) {
-                                               done = true;
-                                               applied = ok;
-                                               asPage = outcome;
-                                               error = why;
-                                           });
+            const SyncApply::PullDone heard = [&](bool ok, const SyncPullOutcome &outcome, const QString &why) {
+                done = true;
+                applied = ok;
+                asPage = outcome;
+                error = why;
+            };
+            if (way == QLatin1String("as bytes")) {
+                const auto shaped = ShapedJsonObject::read(QJsonDocument(page).toJson(QJsonDocument::Compact));
+                QVERIFY(shaped);
+                apply->applyPulledChangesLater(kTenant, shaped, kCursor, heard);
+            } else {
+                apply->applyPulledChangesLater(kTenant, page, kCursor, heard);
+            }
             QVERIFY(QTest::qWaitFor([&] { return done; }, 120000));
             QVERIFY2(applied, qPrintable(error));
         } else {

@@ -188,6 +188,15 @@ private slots:
         twice.append(product(30, 1, 1));
         QTest::newRow("a refused row, a row sent twice")
             << true << productsPage(refused) << productsPage(twice) << QString();
+        // Sent again beyond a statement's rows, and beyond the thousand ids
+        // one look at the table binds: each later row over what the one
+        // before it wrote.
+        QJsonArray farApart = products(0, 1400, 2, 6);
+        farApart.insert(600, product(10, 9, 7));
+        farApart.insert(1300, product(10, 1, 3));
+        farApart.insert(1350, product(1, 0, 2));
+        QTest::newRow("a row sent again far apart")
+            << true << productsPage(farApart) << productsPage(products(0, 1400, 3, 6)) << QString();
         QJsonArray bare;
         for (int i = 0; i < 30; ++i)
             bare.append(product(i, 0, i % 2 ? 0 : 5, i % 3 != 0));

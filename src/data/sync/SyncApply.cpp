@@ -44,6 +44,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -496,16 +497,19 @@ QString pulledTextRefusal(const PulledRow &row)
 {
     constexpr int kBlobChars = 8 * 1024 * 1024;
     constexpr int kTextChars = 64 * 1024;
+    // No text within the smallest bound is refused: its key is not read.
+    constexpr int kLeastBound = std::min({kBlobChars, kTextChars, int(kIdChars), int(kNameChars)});
     const QJsonObject &o = row.object();
     for (auto it = o.begin(); it != o.end(); ++it) {
         if (!it.value().isString()) continue;
+        const QString text = it.value().toString();
+        if (text.size() <= kLeastBound) continue;
         const QString key = it.key();
         const int bound = carriesBlob(key)                                              ? kBlobChars
                           : key == QLatin1String("id") || key.endsWith(QLatin1String("_id")) ? kIdChars
                           : key == QLatin1String("name") || key.endsWith(QLatin1String("_name")) ? kNameChars
                                                                                                 : kTextChars;
         // The label is made only for the text that is refused.
-        const QString text = it.value().toString();
         if (text.size() <= bound) continue;
         return textRefusal(fieldLabel(key.toLatin1().constData()), text, bound);
     }
@@ -568,6 +572,9 @@ QStringList rowIds(const QJsonArray &rows)
     return ids;
 }
 
+// The most ids one look at a table binds (SQLite takes 32,766 marks).
+constexpr qsizetype kIdsPerLook = 1024;
+
 // What is stored under the ids of some rows of a page: this business's rows,
 // read as the table's owner reads them, and the ids another business of
 // this vault holds, whose rows are not opened.
@@ -586,22 +593,46 @@ bool readStored(sqlite3 *db, const RecordTable<T> &table, const QString &tenantI
     out->own.clear();
     out->heldElsewhere.clear();
     if (ids.isEmpty()) return true;
-    // The key is the first column, as the owners' own lookups take it.
-    SqlStatement q(db, QStringLiteral("SELECT tenant_id, %1 FROM %2 WHERE %3 IN (SELECT value FROM json_each(?));")
-                           .arg(table.columnList(), table.tableName(),
-                                table.columnList().section(QLatin1Char(','), 0, 0).trimmed()));
-    q.bind(1, QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact)));
-    int rc = SQLITE_OK;
-    while ((rc = q.step()) == SQLITE_ROW) {
-        if (q.text(0) != tenantId) {
-            out->heldElsewhere.insert(q.text(1));
-            continue;
+    // The key is the first column, as the owners' own lookups take it. The
+    // ids are bound one to a mark: made into one JSON text and parsed again
+    // by SQLite, they cost more than the look itself.
+    const QString head = QStringLiteral("SELECT tenant_id, %1 FROM %2 WHERE %3 IN (")
+                             .arg(table.columnList(), table.tableName(),
+                                  table.columnList().section(QLatin1Char(','), 0, 0).trimmed());
+    for (qsizetype from = 0; from < ids.size(); from += kIdsPerLook) {
+        const qsizetype count = std::min(kIdsPerLook, ids.size() - from);
+        QString sql = head;
+        sql.reserve(head.size() + 2 * count + 2);
+        for (qsizetype i = 0; i < count; ++i)
+            sql += i ? QLatin1String(",?") : QLatin1String("?");
+        sql += QLatin1String(");");
+        // On the page's own connections (its reader, its writers) the look
+        // is prepared once for each number of ids and kept with them.
+        std::optional<SqlStatement> own;
+        ReadConnection *here = ReadConnection::onThisThread(table.core());
+        SqlStatement &q = here && here->handle() == db ? here->preparedStatement(sql) : own.emplace(db, sql);
+        // A kept look holds on to no id once it is done (nor does one that
+        // did not prepare, which has nothing to let go).
+        const auto done = qScopeGuard([&q] {
+            if (!q.handle()) return;
+            q.reset();
+            sqlite3_clear_bindings(q.handle());
+        });
+        for (qsizetype i = 0; i < count; ++i)
+            q.bind(int(i + 1), ids.at(from + i));
+        int rc = SQLITE_OK;
+        while ((rc = q.step()) == SQLITE_ROW) {
+            if (q.text(0) != tenantId) {
+                out->heldElsewhere.insert(q.text(1));
+                continue;
+            }
+            T row = table.readRow(q, 1);
+            const QString key = row.id;
+            out->own.insert(key, std::move(row));
         }
-        T row = table.readRow(q, 1);
-        const QString key = row.id;
-        out->own.insert(key, std::move(row));
+        if (rc != SQLITE_DONE) return false;
     }
-    return rc == SQLITE_DONE;
+    return true;
 }
 
 // How the rows of one array become records: `find` reads the stored rows of
@@ -1395,11 +1426,11 @@ void SyncApply::readPage(PulledPage &page)
     const QStringList ids = rowIds(rows);
     const PulledRules<InventoryItem> rules = productRules(m_tables, page.tenantId);
     page.products.reserve(std::size_t(rows.size()));
-    // What is stored under the ids is read a statement's rows at a time, all
-    // at the reader's one moment.
+    // What is stored under the ids is read a few statements' rows at a time
+    // (one query each), all at the reader's one moment.
     QSet<QString> seen;
-    for (qsizetype from = 0; from < rows.size(); from += InventoryTable::kRowsPerStatement) {
-        const qsizetype end = std::min(rows.size(), from + qsizetype(InventoryTable::kRowsPerStatement));
+    for (qsizetype from = 0; from < rows.size(); from += kIdsPerLook) {
+        const qsizetype end = std::min(rows.size(), from + kIdsPerLook);
         StoredRows<InventoryItem> stored;
         if (!rules.find(page.reader->handle(), ids.mid(from, end - from), &stored))
             return; // not read whole: the rest are made as they are written

@@ -616,6 +616,17 @@ bool InventoryTable::upsertReady(WriteScope &scope, const std::vector<ReadyRow *
                                  const std::function<bool(std::size_t row, const QString &error)> &refused)
 {
     if (rows.empty()) return true;
+    // The text of the upsert of `count` rows: it depends on nothing else, and
+    // a pulled page writes hundreds of statements of the same few sizes, so
+    // each is made once for the program's life.
+    const auto upsertSqlOf = [](int count) {
+        static std::mutex lock;
+        static QHash<int, QString> texts;
+        const std::lock_guard hold(lock);
+        auto at = texts.constFind(count);
+        if (at == texts.constEnd()) at = texts.insert(count, writeSql(true, {}, count));
+        return *at;
+    };
     const stockmoves::ReasonScope because(why);
     sqlite3 *db = scope.connection();
     const int columns = columnCount();
@@ -674,7 +685,7 @@ bool InventoryTable::upsertReady(WriteScope &scope, const std::vector<ReadyRow *
     };
     // One row at a time, for the rows of a statement the table refused: each
     // refused row is named on its own, the others written.
-    const QString oneRowSql = writeSql(true);
+    const QString oneRowSql = upsertSqlOf(1);
     const auto writeOneByOne = [&](std::size_t from, std::size_t count) -> bool {
         for (std::size_t r = from; r < from + count; ++r) {
             CachedStatement q = prepared(oneRowSql);
@@ -692,7 +703,7 @@ bool InventoryTable::upsertReady(WriteScope &scope, const std::vector<ReadyRow *
     // As many rows to a statement as SQLite takes values.
     const int valueLimit = sqlite3_limit(db, SQLITE_LIMIT_VARIABLE_NUMBER, -1);
     const std::size_t perStatement = std::size_t(std::clamp(valueLimit / columns, 1, kRowsPerStatement));
-    const QString chunkSql = writeSql(true, {}, int(perStatement));
+    const QString chunkSql = upsertSqlOf(int(perStatement));
     // No statement kept for later holds on to these rows' bytes once they go.
     struct Unbind {
         const InventoryTable &table;
@@ -714,7 +725,7 @@ bool InventoryTable::upsertReady(WriteScope &scope, const std::vector<ReadyRow *
             bindAll(*q, from, count);
             rc = q->step();
         } else {
-            tail = std::make_unique<SqlStatement>(db, writeSql(true, {}, int(count)));
+            tail = std::make_unique<SqlStatement>(db, upsertSqlOf(int(count)));
             bindAll(*tail, from, count);
             rc = tail->step();
         }
