@@ -61,6 +61,8 @@ private slots:
 
     void openingDebtIsAReceivable();
     void storedOpeningDebtsBookedOnFirstOpen();
+    void openingDebtsFoundAtOpen_data();
+    void openingDebtsFoundAtOpen();
 
     void statement_data();
     void statement();
@@ -655,6 +657,36 @@ void TestCustomerAccounts::storedOpeningDebtsBookedOnFirstOpen()
         QCOMPARE(books.balance(QStringLiteral("3000")), 1250.0);
         QCOMPARE(int(vault()->listJournalEntries(kTenant).size()), 2);
     }
+}
+
+// Whether a vault kept before opening debts were booked has any to book is
+// asked of the stored amounts: debts under a cent and credits brought
+// forward leave the vault as it is, a single debt among them is booked.
+void TestCustomerAccounts::openingDebtsFoundAtOpen_data()
+{
+    QTest::addColumn<QList<double>>("openings");
+    QTest::addColumn<double>("booked"); // the receivable after the open
+
+    QTest::newRow("none owed") << QList<double>{0, 0} << 0.0;
+    QTest::newRow("under a cent and a credit") << QList<double>{0.004, -50} << 0.0;
+    QTest::newRow("one debt among them") << QList<double>{0.004, -50, 30} << 30.0;
+}
+
+void TestCustomerAccounts::openingDebtsFoundAtOpen()
+{
+    QFETCH(QList<double>, openings);
+    for (int i = 0; i < openings.size(); ++i)
+        customer(QStringLiteral("c%1").arg(i), QStringLiteral("Customer %1").arg(i), openings.at(i));
+    for (const JournalEntry &e : vault()->listJournalEntries(kTenant))
+        QVERIFY(vault()->deleteJournalEntry(kTenant, e.id));
+    const QString marker = QStringLiteral("opening_debts_booked_") + kTenant;
+    QVERIFY(vault()->deleteSecureValue(marker));
+    m_fresh->recreate();
+    QVERIFY2(m_fresh->open().isEmpty(), qPrintable(m_fresh->lastError));
+    QFETCH(double, booked);
+    QCOMPARE(test::BooksSnapshot::take(*vault(), kTenant).balance(QStringLiteral("1100")), booked);
+    QCOMPARE(int(vault()->listJournalEntries(kTenant).size()), booked > 0 ? 1 : 0);
+    QCOMPARE(vault()->readSecureValue(marker).isEmpty(), booked == 0);
 }
 
 void TestCustomerAccounts::debtPaymentSpreads_data()

@@ -283,10 +283,9 @@ bool Customers::bookStoredOpeningDebts(const QString &tenantId, QString *error)
     if (tenantId.trimmed().isEmpty()) return true;
     if (!m_store.readCollectionValue(kOpeningDebtsBookedPrefix, tenantId).isEmpty()) return true;
     // A business none of whose customers owes an opening debt has nothing to
-    // book, and its vault is left as it is.
-    const std::vector<Customer> customers = m_tables.customers.readAll(tenantId);
-    if (std::none_of(customers.begin(), customers.end(), [](const Customer &c) { return openingDebtOf(c) >= 0.005; }))
-        return true;
+    // book, and its vault is left as it is. Asked of the stored amounts on
+    // every open: no customer is decrypted for it.
+    if (!m_tables.customers.anyOpeningDebt(tenantId)) return true;
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the opening debts were not booked."))) return false;
     if (!m_store.readCollectionValue(kOpeningDebtsBookedPrefix, tenantId).isEmpty()) return true;

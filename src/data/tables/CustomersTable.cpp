@@ -36,6 +36,16 @@ std::vector<Customer> CustomersTable::readAll(const QString &tenantId) const
     return rows;
 }
 
+bool CustomersTable::anyOpeningDebt(const QString &tenantId) const
+{
+    QMutexLocker lock(&mutex());
+    if (!connection()) return false;
+    SqlStatement q(connection(),
+                   "SELECT EXISTS (SELECT 1 FROM customers WHERE tenant_id = ? AND opening_debt >= 0.005);");
+    q.bind(1, tenantId);
+    return q.next() && q.integer(0) != 0;
+}
+
 bool CustomersTable::readById(const QString &tenantId, const QString &id, Customer *out)
 {
     // Read inside every sale to a customer named by id: the text is made once.

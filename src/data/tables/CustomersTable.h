@@ -39,6 +39,9 @@ public:
     // The same rows as rows(), read now and kept nowhere: for a reader on a
     // connection of its own, which must not touch the kept list.
     std::vector<Customer> readAll(const QString &tenantId) const;
+    // Whether any of the tenant's customers owes an opening debt of a cent or
+    // more, read from the stored amounts without opening a row.
+    bool anyOpeningDebt(const QString &tenantId) const;
 
     // --- writes, in the caller's scope ---
     // The row and, when asked, its outbox row (the customer's payload with
