@@ -130,6 +130,9 @@ inline bool timeFirstSwitch(benchmark::State &state, const QString &folder, cons
     }
     vault.close();
     owned.reset();
+    // What the window's teardown left for the next turns (its heap handed
+    // back) runs here, not in the next first switch's timed turn.
+    QCoreApplication::processEvents();
     state.ResumeTiming();
     return true;
 }
