@@ -17,6 +17,7 @@
 #include "vault/ChangeStamps.h"
 #include "vault/FieldCrypto.h"
 #include "vault/GatheredLogWrites.h"
+#include "vault/LogFolder.h"
 #include "vault/TableAccess.h"
 #include "vault/WriteScope.h"
 
@@ -760,6 +761,14 @@ bool timed(Spent &into, Work &&work)
     return ok;
 }
 
+// The pages the vault's connection has written to the log since it opened.
+qint64 pagesWrittenToTheLog()
+{
+    int written = 0, highest = 0;
+    sqlite3_db_status(g_shop->vault->connection(), SQLITE_DBSTATUS_CACHE_WRITE, &written, &highest, 0);
+    return written;
+}
+
 // The orders the sale (0), its vault floor (1) and the bare floor (2) take
 // in turn, one order an iteration. The sale and its vault floor write the
 // same products in an iteration: the first of the two reads their pages into
@@ -777,12 +786,27 @@ constexpr int kOrdersOfTwo[2][2] = {{0, 1}, {1, 0}};
 // and their ratios are the case's counters (sale / vault floor and vault
 // floor / bare floor, in real time, the process's CPU time and the calling
 // thread's own), with each one's mean in microseconds.
+//
+// Each span starts on a settled vault, as a till's sale does seconds after
+// the last one: a fold of the log that a commit asked for is waited for,
+// untimed, before the next span. Run back to back, the fold started in
+// whichever span first left the vault's write turn free, and its thread's
+// time and disk flushes were counted to that span: on credit mostly the
+// sale's (it reads its terms before its write begins; the vault floor
+// writes at once), whose process CPU came out at 1.2-1.4 times its
+// floor's with its own thread's steady at 1.23; for cash, with the bare
+// floor's span beside them, as often a floor's, which made the sale look
+// nearer its floor than it is. The sale and its floor write as many
+// pages ("sale_pages", "vault_floor_pages": the pages each span's commit
+// wrote to the log), so each asks for as many folds; "folds" counts those
+// waited for.
 void salesAgainstFloors(benchmark::State &state, bool onCredit)
 {
     VaultFloor *vault = vaultFloor(state, onCredit);
     BareFloor *bare = onCredit ? nullptr : bareFloor(state, true);
     if (!vault || (!onCredit && !bare)) return;
     Spent sale, vaultSpent, bareSpent;
+    qint64 salePages = 0, floorPages = 0;
     int seed = 5000, turn = 0;
     const auto postSale = [&] {
         const Customer &c = creditedCustomer(seed);
@@ -795,13 +819,23 @@ void salesAgainstFloors(benchmark::State &state, bool onCredit)
         }
         return g_shop->vault->postTillSale(doc, fiveLines(seed));
     };
+    LogFolder &folder = vaultLogFolder(*g_shop->vault);
+    const int foldsBefore = folder.foldsRun();
     for (auto _ : state) {
         bool ok = true;
         const int parts = bare ? 3 : 2;
         for (int k = 0; k < parts && ok; ++k) {
+            folder.waitForFold();
+            const qint64 pagesBefore = pagesWrittenToTheLog();
             switch (bare ? kOrdersOfThree[turn % 6][k] : kOrdersOfTwo[turn % 2][k]) {
-            case 0: ok = timed(sale, postSale); break;
-            case 1: ok = timed(vaultSpent, [&] { return vault->writeOnce(seed); }); break;
+            case 0:
+                ok = timed(sale, postSale);
+                salePages += pagesWrittenToTheLog() - pagesBefore;
+                break;
+            case 1:
+                ok = timed(vaultSpent, [&] { return vault->writeOnce(seed); });
+                floorPages += pagesWrittenToTheLog() - pagesBefore;
+                break;
             default: ok = timed(bareSpent, [&] { return bare->writeOnce(); }); break;
             }
         }
@@ -814,6 +848,10 @@ void salesAgainstFloors(benchmark::State &state, bool onCredit)
         }
     }
     const double n = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["folds"] = folder.foldsRun() - foldsBefore;
+    // The pages each commit writes to the log: the sale's against its floor's.
+    state.counters["sale_pages"] = double(salePages) / n;
+    state.counters["vault_floor_pages"] = double(floorPages) / n;
     state.counters["sale_us"] = sale.real / n * 1e6;
     state.counters["vault_floor_us"] = vaultSpent.real / n * 1e6;
     if (vaultSpent.real > 0) state.counters["sale/vault_floor"] = sale.real / vaultSpent.real;
