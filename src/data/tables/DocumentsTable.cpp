@@ -1210,7 +1210,7 @@ bool DocumentsTable::Stream::write(const PreparedDocument &ready, qint64 *stamp,
     if (sqlite3_changes(db) == 0)
         return fail(QStringLiteral("This document belongs to another business and was not changed."));
     // The row as stored (an update keeps some of its columns), for the totals.
-    if (!m_totals.puttingIn(row.id, &held))
+    if (!m_totals.puttingIn(row.id, sqlite3_last_insert_rowid(db), &held))
         return fail(QStringLiteral("The document could not be saved: %1").arg(held));
     m_last = next;
     *stamp = next;
