@@ -162,12 +162,19 @@ bool RunningTotalsAsWritten::begin(QString *error)
     QByteArray parts;
     for (const RunningTotalsTable &totals : allTotals())
         parts += (parts.isEmpty() ? "" : ", ") + QByteArray(totals.part);
-    m_held = std::make_unique<SqlStatement>(
-        m_db, withoutInLists(QString::fromLatin1("SELECT " + parts + " FROM documents WHERE id = ?1 AND tenant_id = ?2;")));
+    const QString select = withoutInLists(QString::fromLatin1("SELECT " + parts + " FROM documents WHERE "));
+    m_held = std::make_unique<SqlStatement>(m_db, select + QLatin1String("id = ?1 AND tenant_id = ?2;"));
+    // By the rowid first, the row's id checked too.
+    m_inserted = std::make_unique<SqlStatement>(m_db, select + QLatin1String("rowid = ?3 AND id = ?1 AND tenant_id = ?2;"));
     SqlStatement any(m_db, "SELECT EXISTS (SELECT 1 FROM documents WHERE tenant_id = ?1);");
     any.bind(1, m_tenant);
-    if (!m_held->isValid() || any.step() != SQLITE_ROW) {
-        if (error) *error = m_held->isValid() ? any.errorText() : m_held->errorText();
+    for (const SqlStatement *q : {m_held.get(), m_inserted.get()})
+        if (!q->isValid()) {
+            if (error) *error = q->errorText();
+            return false;
+        }
+    if (any.step() != SQLITE_ROW) {
+        if (error) *error = any.errorText();
         return false;
     }
     m_anyHeld = any.int64(0) != 0;
@@ -180,10 +187,19 @@ bool RunningTotalsAsWritten::takingOut(const QString &id, QString *error)
     return addHeld(id, -1, error);
 }
 
-bool RunningTotalsAsWritten::puttingIn(const QString &id, QString *error)
+bool RunningTotalsAsWritten::puttingIn(const QString &id, qint64 insertedRowid, QString *error)
 {
-    if (!m_anyHeld) m_written.insert(id);
-    return addHeld(id, 1, error);
+    if (m_anyHeld) return addHeld(id, 1, error);
+    // Nothing was held under the id before this write unless it was written
+    // since: then the write inserted the row, at `insertedRowid`.
+    const bool inserted = !m_written.contains(id);
+    if (inserted) m_written.insert(id);
+    if (!inserted || !m_inserted) return addHeld(id, 1, error);
+    m_inserted->reset();
+    m_inserted->bind(1, id).bind(2, m_tenant).bind(3, insertedRowid);
+    bool found = false;
+    if (!addRead(*m_inserted, 1, error, &found)) return false;
+    return found || addHeld(id, 1, error);
 }
 
 bool RunningTotalsAsWritten::addHeld(const QString &id, qint64 sign, QString *error)
@@ -191,14 +207,20 @@ bool RunningTotalsAsWritten::addHeld(const QString &id, qint64 sign, QString *er
     if (!m_held) return true;
     m_held->reset();
     m_held->bind(1, id).bind(2, m_tenant);
-    const int rc = m_held->step();
-    if (rc == SQLITE_ROW) addRow(m_held->handle(), sign);
+    return addRead(*m_held, sign, error);
+}
+
+bool RunningTotalsAsWritten::addRead(SqlStatement &q, qint64 sign, QString *error, bool *found)
+{
+    const int rc = q.step();
+    if (found) *found = rc == SQLITE_ROW;
+    if (rc == SQLITE_ROW) addRow(q.handle(), sign);
     else if (rc != SQLITE_DONE) {
-        if (error) *error = m_held->errorText();
-        m_held->reset();
+        if (error) *error = q.errorText();
+        q.reset();
         return false;
     }
-    m_held->reset();
+    q.reset();
     return true;
 }
 
@@ -249,6 +271,7 @@ void RunningTotalsAsWritten::addRow(sqlite3_stmt *q, qint64 sign)
 bool RunningTotalsAsWritten::finish(QString *error)
 {
     m_held.reset();
+    m_inserted.reset();
     m_written = {};
     for (const std::unique_ptr<Sums> &sums : m_sums) {
         // Added as the triggers add a document: each sum to the one held

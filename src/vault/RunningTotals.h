@@ -87,18 +87,25 @@ public:
     bool takingOut(const QString &id, QString *error);
     // After: puts the part of the row as stored in (an update keeps some of
     // a row's columns, so it is read back, not taken from what was bound).
-    bool puttingIn(const QString &id, QString *error);
+    // `insertedRowid` is the connection's last inserted rowid after the
+    // write (sqlite3_last_insert_rowid): when nothing was held under the id,
+    // the write inserted the row there, and it is read back by it rather
+    // than looked up by its id.
+    bool puttingIn(const QString &id, qint64 insertedRowid, QString *error);
     bool finish(QString *error);
 
 private:
     struct Sums;
     bool addHeld(const QString &id, qint64 sign, QString *error);
+    // Adds the part of the row `q` (bound) reads, if it reads one (*found).
+    bool addRead(SqlStatement &q, qint64 sign, QString *error, bool *found = nullptr);
     void addRow(sqlite3_stmt *q, qint64 sign);
 
     sqlite3 *m_db;
     QString m_tenant;
     std::vector<std::unique_ptr<Sums>> m_sums; // one for each total
     std::unique_ptr<SqlStatement> m_held;     // the part of a row held now
+    std::unique_ptr<SqlStatement> m_inserted; // the same of a row just inserted, by its rowid
     QByteArray m_key;                         // the key being looked up, kept for its room
     // Whether the business held documents when the write began; when it
     // held none, only a row written since can be written over.

@@ -157,7 +157,7 @@ private slots:
                     q.reset();
                     q.bind(1, id);
                     QCOMPARE(q.step(), SQLITE_DONE);
-                    QVERIFY2(totals.puttingIn(id, &error), qPrintable(error));
+                    QVERIFY2(totals.puttingIn(id, sqlite3_last_insert_rowid(db), &error), qPrintable(error));
                 }
                 q.reset();
             };

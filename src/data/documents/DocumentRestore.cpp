@@ -19,8 +19,10 @@ bool DocumentRestore::readCosts(const QString &tenantId)
 
 DocumentRestore::Ready DocumentRestore::prepare(const FinancialDocument &doc, bool enqueue) const
 {
-    return m_table->prepare(doc, enqueue ? QStringLiteral("upsert") : QString(), DocumentsTable::Payload::Standard,
-                            &m_costs);
+    Ready ready = m_table->prepare(doc, enqueue ? QStringLiteral("upsert") : QString(),
+                                   DocumentsTable::Payload::Standard, &m_costs);
+    DocumentsTable::readyToStream(ready);
+    return ready;
 }
 
 bool DocumentRestore::begin(WriteScope &scope, const QString &tenantId, RunningTotalsAsWritten &totals,

@@ -1119,13 +1119,29 @@ struct DocumentsTable::Stream::Statements {
     std::optional<SqlStatement> upsert, dropReferences, addReference;
 };
 
+void DocumentsTable::PreparedDocument::Utf8Texts::append(const QString &text)
+{
+    bytes += text.toUtf8();
+    ends.push_back(int(bytes.size()));
+}
+
+void DocumentsTable::readyToStream(PreparedDocument &ready)
+{
+    ready.extraUtf8 = {};
+    ready.digestsUtf8 = {};
+    for (const QString &text : std::as_const(ready.extra))
+        ready.extraUtf8.append(text);
+    for (const QString &text : std::as_const(ready.referenceDigests))
+        ready.digestsUtf8.append(text);
+}
+
 namespace {
 
-// A text bound as it is held (UTF-16), for as long as the statement runs;
-// never NULL: an empty text binds '' as bindText() does.
-void bindHeld(sqlite3_stmt *stmt, int index, const QString &text)
+// A text bound as it is held, for as long as the statement runs; never NULL:
+// an empty text binds '' as bindText() does.
+void bindHeld(sqlite3_stmt *stmt, int index, const char *utf8, int size)
 {
-    sqlite3_bind_text16(stmt, index, text.utf16(), int(text.size() * 2), SQLITE_STATIC);
+    sqlite3_bind_text(stmt, index, utf8 ? utf8 : "", size, SQLITE_STATIC);
 }
 
 } // namespace
@@ -1186,13 +1202,21 @@ bool DocumentsTable::Stream::write(const PreparedDocument &ready, qint64 *stamp,
     // for a resync instead.
     if (!ready.outboxOperation.isEmpty()) return fail(QStringLiteral("The document could not be queued for sync."));
     sqlite3 *db = m_scope.connection();
+    // The texts as they bind, made on the preparing thread (readyToStream());
+    // made here for a document prepared without them.
+    std::optional<PreparedDocument> made;
+    if (ready.extraUtf8.size() != ready.extra.size() || ready.digestsUtf8.size() != ready.referenceDigests.size()) {
+        made.emplace(ready);
+        readyToStream(*made);
+    }
+    const PreparedDocument &texts = made ? *made : ready;
     SqlStatement &upsert = *m_statements->upsert;
     sqlite3_stmt *s = upsert.handle();
     sqlite3_reset(s);
     bindBound(upsert, ready.bound, 1);
     const int extra = columnCount() + 1;
-    for (int i = 0; i < ready.extra.size(); ++i)
-        bindHeld(s, extra + i, ready.extra.at(i));
+    for (int i = 0; i < texts.extraUtf8.size(); ++i)
+        bindHeld(s, extra + i, texts.extraUtf8.data(i), texts.extraUtf8.length(i));
     const qint64 next = changestamps::nextStamp(m_table.core(), m_last);
     sqlite3_bind_int64(s, extra + int(extraColumns().size()), next);
     QString held;
@@ -1210,20 +1234,26 @@ bool DocumentsTable::Stream::write(const PreparedDocument &ready, qint64 *stamp,
     if (sqlite3_changes(db) == 0)
         return fail(QStringLiteral("This document belongs to another business and was not changed."));
     // The row as stored (an update keeps some of its columns), for the totals.
-    if (!m_totals.puttingIn(row.id, &held))
+    if (!m_totals.puttingIn(row.id, sqlite3_last_insert_rowid(db), &held))
         return fail(QStringLiteral("The document could not be saved: %1").arg(held));
     m_last = next;
     *stamp = next;
+    // The id and the business as the row bound them.
+    static const std::size_t kIdAt = std::size_t(columnIndexOf(&FinancialDocument::id));
+    static const std::size_t kTenantAt = std::size_t(columnIndexOf(&FinancialDocument::tenant_id));
+    const auto &id = ready.bound.values[kIdAt];
+    const auto &tenant = ready.bound.values[kTenantAt];
+    const char *boundTexts = ready.bound.texts.constData();
     sqlite3_stmt *drop = m_statements->dropReferences->handle();
     sqlite3_reset(drop);
-    bindHeld(drop, 1, row.id);
+    bindHeld(drop, 1, boundTexts + id.offset, id.size);
     bool references = sqlite3_step(drop) == SQLITE_DONE;
     sqlite3_stmt *add = m_statements->addReference->handle();
-    for (qsizetype i = 0; references && i < ready.referenceDigests.size(); ++i) {
+    for (int i = 0; references && i < texts.digestsUtf8.size(); ++i) {
         sqlite3_reset(add);
-        bindHeld(add, 1, row.tenant_id);
-        bindHeld(add, 2, ready.referenceDigests.at(i));
-        bindHeld(add, 3, row.id);
+        bindHeld(add, 1, boundTexts + tenant.offset, tenant.size);
+        bindHeld(add, 2, texts.digestsUtf8.data(i), texts.digestsUtf8.length(i));
+        bindHeld(add, 3, boundTexts + id.offset, id.size);
         references = sqlite3_step(add) == SQLITE_DONE;
     }
     sqlite3_reset(drop);

@@ -205,6 +205,15 @@ public:
     // when it is queued, its outbox payload sealed. write() is one of these
     // made and written at once.
     struct PreparedDocument {
+        // Texts as they bind (UTF-8), one after another in one buffer.
+        struct Utf8Texts {
+            QByteArray bytes;
+            std::vector<int> ends; // where each text ends in `bytes`
+            void append(const QString &text);
+            int size() const { return int(ends.size()); }
+            const char *data(int i) const { return bytes.constData() + (i ? ends[std::size_t(i - 1)] : 0); }
+            int length(int i) const { return ends[std::size_t(i)] - (i ? ends[std::size_t(i - 1)] : 0); }
+        };
         FinancialDocument row;
         BoundRow bound;
         QStringList extra;
@@ -212,7 +221,13 @@ public:
         QString outboxOperation;
         QByteArray outboxSealed; // as it binds (UTF-8): made on the preparing thread, not the writing one
         QString failure; // why it cannot be written; empty when it can
+        // `extra` and `referenceDigests` as they bind, for a writer that
+        // binds them as they are (a Stream): made by readyToStream() on the
+        // preparing thread, so the writing one converts nothing.
+        Utf8Texts extraUtf8, digestsUtf8;
     };
+    // Makes the UTF-8 texts of a prepared document a Stream binds; on any thread.
+    static void readyToStream(PreparedDocument &ready);
     // What the product lines of documents are costed from when they are made
     // ready away from the vault's connection: every product of one business
     // as the scope sees it, read once (costProducts()). For a writer that
