@@ -155,8 +155,8 @@ private:
 // A batch's rows as the table stores them (InventoryTable::readyRow) and
 // their sealed outbox payloads, made on threads of their own a run of rows
 // at a time (as many as one statement writes), in order, while the writer
-// writes the runs made already (and, waiting for one, makes the next itself).
-// Once it is let go, the threads stop at the end of the run they are making.
+// writes the runs made already. Once it is let go, the threads stop at the
+// end of the run they are making.
 class PreparedRuns {
 public:
     PreparedRuns(const VaultCore &core, std::vector<InventoryItem> &items)
@@ -176,20 +176,14 @@ public:
     PreparedRuns &operator=(const PreparedRuns &) = delete;
 
     std::size_t runs() const { return m_runs; }
-    // The rows of run `run` (from, to), once they are made. Until then the
-    // caller makes the next run no thread has taken, rather than wait.
+    // The rows of run `run` (from, to), once they are made.
     std::pair<std::size_t, std::size_t> waitFor(std::size_t run)
     {
-        for (bool more = true;;) {
-            {
-                std::unique_lock lock(m_mutex);
-                if (!more) m_madeOne.wait(lock, [&] { return m_made[run] != 0 || m_thrown; });
-                if (m_made[run] != 0) return {run * kRunRows, std::min(ready.size(), (run + 1) * kRunRows)};
-                // A thread that ran out of memory: thrown here, as the write's own would be.
-                if (m_thrown) std::rethrow_exception(m_thrown);
-            }
-            if (more) more = makeNext();
-        }
+        std::unique_lock lock(m_mutex);
+        m_madeOne.wait(lock, [&] { return m_made[run] != 0 || m_thrown; });
+        // A thread that ran out of memory: thrown here, as the write's own would be.
+        if (m_made[run] == 0) std::rethrow_exception(m_thrown);
+        return {run * kRunRows, std::min(ready.size(), (run + 1) * kRunRows)};
     }
 
     std::vector<InventoryTable::ReadyRow> ready;
@@ -199,8 +193,7 @@ private:
     void make()
     {
         try {
-            while (!m_stop.load() && makeNext()) {
-            }
+            makeRuns();
         } catch (...) {
             m_stop.store(true);
             std::lock_guard lock(m_mutex);
@@ -208,26 +201,25 @@ private:
             m_madeOne.notify_all();
         }
     }
-    // Makes the next run no thread has taken; false when there is none.
-    bool makeNext()
+    void makeRuns()
     {
-        const std::size_t run = m_next.fetch_add(1);
-        if (run >= m_runs) return false;
-        const std::size_t to = std::min(ready.size(), (run + 1) * kRunRows);
-        for (std::size_t i = run * kRunRows; i < to; ++i) {
-            ready[i] = InventoryTable::readyRow(std::move(m_items[i]));
-            if (!ready[i].refusal.isEmpty()) continue;
-            const InventoryItem &row = ready[i].row;
-            const QByteArray payload = QJsonDocument(InventoryTable::outboxPayload(row)).toJson(QJsonDocument::Compact);
-            bool ok = false;
-            const QString stored =
-                TableAccess::sealedOutboxPayload(m_core, row.id, row.id, QString::fromUtf8(payload), &ok);
-            if (ok) sealed[i] = stored.toUtf8();
+        for (std::size_t run = m_next.fetch_add(1); run < m_runs && !m_stop.load(); run = m_next.fetch_add(1)) {
+            const std::size_t to = std::min(ready.size(), (run + 1) * kRunRows);
+            for (std::size_t i = run * kRunRows; i < to; ++i) {
+                ready[i] = InventoryTable::readyRow(std::move(m_items[i]));
+                if (!ready[i].refusal.isEmpty()) continue;
+                const InventoryItem &row = ready[i].row;
+                const QByteArray payload =
+                    QJsonDocument(InventoryTable::outboxPayload(row)).toJson(QJsonDocument::Compact);
+                bool ok = false;
+                const QString stored =
+                    TableAccess::sealedOutboxPayload(m_core, row.id, row.id, QString::fromUtf8(payload), &ok);
+                if (ok) sealed[i] = stored.toUtf8();
+            }
+            std::lock_guard lock(m_mutex);
+            m_made[run] = 1;
+            m_madeOne.notify_all();
         }
-        std::lock_guard lock(m_mutex);
-        m_made[run] = 1;
-        m_madeOne.notify_all();
-        return true;
     }
 
     static constexpr std::size_t kThreads = 3;
