@@ -1,6 +1,7 @@
 #include "vault/OutboxRows.h"
 
 #include "vault/SqlHelpers.h"
+#include "vault/StatementRows.h"
 #include "vault/TableAccess.h"
 
 #include <sqlite3.h>
@@ -78,14 +79,13 @@ bool SealedOutboxRows::writeRun(SqlStatement &q, const Row *rows, int count, QSt
 
 bool SealedOutboxRows::write(const std::vector<Row> &rows, QString *error)
 {
-    std::size_t from = 0;
-    for (; rows.size() - from >= std::size_t(kRowsPerStatement); from += kRowsPerStatement) {
-        if (!m_full) m_full = std::make_unique<SqlStatement>(m_db, insertSql(kRowsPerStatement));
-        if (!writeRun(*m_full, rows.data() + from, kRowsPerStatement, error)) return false;
+    for (std::size_t from = 0, count = 0; from < rows.size(); from += count) {
+        count = statementRows(rows.size() - from, std::size_t(kRowsPerStatement));
+        std::unique_ptr<SqlStatement> &q = m_kept[statementSlot(count)];
+        if (!q) q = std::make_unique<SqlStatement>(m_db, insertSql(int(count)));
+        if (!writeRun(*q, rows.data() + from, int(count), error)) return false;
     }
-    if (from == rows.size()) return true;
-    SqlStatement tail(m_db, insertSql(int(rows.size() - from)));
-    return writeRun(tail, rows.data() + from, int(rows.size() - from), error);
+    return true;
 }
 
 } // namespace solvanta

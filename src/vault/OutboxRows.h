@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <array>
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -46,7 +48,10 @@ private:
     const VaultCore &m_core;
     sqlite3 *m_db;
     QByteArray m_entityType, m_operation;
-    std::unique_ptr<SqlStatement> m_full; // kRowsPerStatement rows, kept
+    // By the log2 of the rows each writes (statementRows()), each prepared
+    // at its first use and kept.
+    std::array<std::unique_ptr<SqlStatement>, 8> m_kept;
+    static_assert(std::size_t(kRowsPerStatement) == std::size_t(1) << 7);
 };
 
 } // namespace solvanta

@@ -4,12 +4,14 @@
 #include "vault/BusinessScope.h"
 #include "vault/ChangeStamps.h"
 #include "vault/SqlHelpers.h"
+#include "vault/StatementRows.h"
 #include "vault/StockMoves.h"
 
 #include <QHash>
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -133,8 +135,9 @@ struct Log {
     QList<QByteArray> businesses;
     QByteArray unaccounted;       // a table written whose triggers' work is not done here
     bool uncertain = false;       // part of the transaction rolled back
-    sqlite3_stmt *moves = nullptr;
-    int movesRows = 0;
+    // The moves' statements, by the log2 of the rows each writes (a power
+    // of two, statementRows()), each prepared at its first use.
+    std::array<sqlite3_stmt *, 9> moves{};
     // The clock's statements, prepared once for the connection: a page's
     // writer settles after each of its statements.
     sqlite3_stmt *readClock = nullptr;
@@ -146,7 +149,9 @@ struct Log {
     Log(VaultCore &c, sqlite3 *d) : core(c), db(d) {}
     ~Log()
     {
-        for (sqlite3_stmt *q : {moves, readClock, moveClock, stampRow})
+        for (sqlite3_stmt *q : {readClock, moveClock, stampRow})
+            if (q) sqlite3_finalize(q);
+        for (sqlite3_stmt *q : moves)
             if (q) sqlite3_finalize(q);
     }
     void clear()
@@ -392,18 +397,18 @@ bool stamp(Log &log, QString *error)
 bool writeMoves(Log &log, QString *error)
 {
     constexpr std::size_t kPerStatement = 256;
-    for (std::size_t from = 0; from < log.writes.size(); from += kPerStatement) {
-        const std::size_t count = std::min(kPerStatement, log.writes.size() - from);
-        if (!log.moves || log.movesRows != int(count)) {
-            if (log.moves) sqlite3_finalize(log.moves);
-            log.moves = nullptr;
+    static_assert(kPerStatement == std::size_t(1) << (std::tuple_size_v<decltype(log.moves)> - 1));
+    for (std::size_t from = 0, count = 0; from < log.writes.size(); from += count) {
+        count = statementRows(log.writes.size() - from, kPerStatement);
+        sqlite3_stmt *&q = log.moves[statementSlot(count)];
+        if (!q) {
             const QByteArray sql = stockmoves::writtenMovesSql(int(count));
-            if (sqlite3_prepare_v3(log.db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &log.moves,
-                                   nullptr) != SQLITE_OK)
+            if (sqlite3_prepare_v3(log.db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &q,
+                                   nullptr) != SQLITE_OK) {
+                q = nullptr;
                 return fail(error, QString::fromUtf8(sqlite3_errmsg(log.db)));
-            log.movesRows = int(count);
+            }
         }
-        sqlite3_stmt *q = log.moves;
         // The reasons' texts, bound for the statement's run: the rows of a
         // statement mostly share one reason, made UTF-8 once.
         QList<QByteArray> held;

@@ -784,6 +784,66 @@ private slots:
         QCOMPARE(read.problems.value(0), problem);
     }
 
+    // The count the owner confirms (and the import's memory check and
+    // progress go by) is of the products the file holds: a quoted name with
+    // line breaks in it is one row, a variant row belongs to the product
+    // above it, blank lines and short headerless lines are none. The count
+    // matches the rows the import then reads, whatever ends the lines.
+    void theCountIsOfTheProducts_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("products");
+        QTest::addColumn<QStringList>("names"); // the products' names, in the file's order
+        const QByteArray own = QByteArray(kCatalogueCsvHeader) + "\n";
+        const QByteArray pen = "\"P-1\",\"\",\"Pen\",\"pcs\",1,2,10,5,16,\"yes\",\"\",\"Inventory\",\"\"\n";
+        const QByteArray note = "\"P-2\",\"\",\"Note\nbook\",\"pcs\",1,2,10,5,16,\"yes\",\"\",\"Inventory\",\"\"\n";
+        const QByteArray red = "\"P-1R\",\"\",\"Pen\",\"\",3,,11,6,,,,,\"Red\"\n";
+        const QByteArray ink = "\"P-3\",\"\",\"Ink\r\n\"\"blue\"\"\",\"pcs\",1,2,10,5,16,\"yes\",\"\",\"Inventory\",\"\"\n";
+        const QStringList three = {QStringLiteral("Pen"), QStringLiteral("Note\nbook"), QStringLiteral("Ink\r\n\"blue\"")};
+        QTest::addRow("line feeds, a break inside quotes") << own + pen + note + ink << 3 << three;
+        QByteArray crlf = own + pen + note + ink;
+        crlf.replace("\"\n", "\"\r\n");
+        crlf.replace("variant\n", "variant\r\n");
+        QTest::addRow("CR LF") << crlf << 3 << three;
+        QTest::addRow("variants below their product, blank lines")
+            << own + pen + red + red + "\n\r\n" + note + "\n" + ink.chopped(1) << 3 << three;
+        QTest::addRow("headerless, a short line")
+            << QByteArray("\"A-1\",\"\",\"Pen\",\"pcs\",1,2,10\nB-2,,Cup\n\"C-3\",\"\",\"Mug\nlarge\",\"pcs\",1,2,9,4\n")
+            << 2 << QStringList{QStringLiteral("Pen"), QStringLiteral("Mug\nlarge")};
+        QTest::addRow("the header alone") << own << 0 << QStringList();
+    }
+    void theCountIsOfTheProducts()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, products);
+        QFETCH(QStringList, names);
+        const CatalogueFileRead opened = openCatalogueBytes(bytes, QStringLiteral("catalog.csv"), QStringLiteral("KES"));
+        QVERIFY2(opened.problems.isEmpty(), qPrintable(opened.problems.join(QLatin1Char('\n'))));
+        QCOMPARE(opened.rowCount, qint64(products));
+        QVERIFY(opened.rows.empty());
+        const CatalogueFileRead read = readCatalogueBytes(bytes, QStringLiteral("catalog.csv"), QStringLiteral("KES"));
+        QVERIFY2(read.problems.isEmpty(), qPrintable(read.problems.join(QLatin1Char('\n'))));
+        QStringList got;
+        for (const CatalogueImportRow &row : read.rows)
+            got << row.item.name;
+        QCOMPARE(got, names);
+        QCOMPARE(read.rowCount, qint64(products));
+    }
+
+    // A variant row above every product is refused by the count already,
+    // before the owner is asked anything, and names its line.
+    void aVariantBelowNoProductIsRefusedAtTheCount()
+    {
+        const QByteArray bytes = QByteArray(kCatalogueCsvHeader) + "\n\"P-1\",\"\",\"Pen\nblue\",\"pcs\",1,2,10,5,16,"
+                                                                  "\"\",\"\",\"\",\"Red\"\n";
+        const CatalogueFileRead opened = openCatalogueBytes(bytes, QStringLiteral("catalog.csv"), QStringLiteral("KES"));
+        QCOMPARE(opened.problems,
+                 QStringList{QStringLiteral("catalog.csv, line 2: the variant \"Red\" is below no product; nothing was "
+                                            "imported.")});
+        QCOMPARE(opened.rowCount, qint64(0));
+        QVERIFY(!opened.batches);
+    }
+
     // A workbook bomb is refused with its reason, and nothing imported.
     void aZipBombIsRefused()
     {

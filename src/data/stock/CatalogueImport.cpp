@@ -25,8 +25,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <future>
 #include <mutex>
 #include <new>
@@ -148,6 +150,90 @@ private:
     std::deque<std::vector<CatalogueImportRow>> m_waiting;
     bool m_readerDone = false;
     bool m_stopped = false;
+};
+
+// A batch's rows as the table stores them (InventoryTable::readyRow) and
+// their sealed outbox payloads, made on threads of their own a run of rows
+// at a time (as many as one statement writes), in order, while the writer
+// writes the runs made already. Once it is let go, the threads stop at the
+// end of the run they are making.
+class PreparedRuns {
+public:
+    PreparedRuns(const VaultCore &core, std::vector<InventoryItem> &items)
+        : ready(items.size()), sealed(items.size()), m_core(core), m_items(items),
+          m_runs((items.size() + kRunRows - 1) / kRunRows), m_made(m_runs, 0)
+    {
+        const std::size_t threads = std::min(kThreads, m_runs);
+        for (std::size_t t = 0; t < threads; ++t)
+            m_threads.push_back(std::async(std::launch::async, [this] { make(); }));
+    }
+    ~PreparedRuns()
+    {
+        m_stop.store(true);
+        for (std::future<void> &f : m_threads) f.wait();
+    }
+    PreparedRuns(const PreparedRuns &) = delete;
+    PreparedRuns &operator=(const PreparedRuns &) = delete;
+
+    std::size_t runs() const { return m_runs; }
+    // The rows of run `run` (from, to), once they are made.
+    std::pair<std::size_t, std::size_t> waitFor(std::size_t run)
+    {
+        std::unique_lock lock(m_mutex);
+        m_madeOne.wait(lock, [&] { return m_made[run] != 0 || m_thrown; });
+        // A thread that ran out of memory: thrown here, as the write's own would be.
+        if (m_made[run] == 0) std::rethrow_exception(m_thrown);
+        return {run * kRunRows, std::min(ready.size(), (run + 1) * kRunRows)};
+    }
+
+    std::vector<InventoryTable::ReadyRow> ready;
+    std::vector<QByteArray> sealed; // empty where the payload could not be sealed
+
+private:
+    void make()
+    {
+        try {
+            makeRuns();
+        } catch (...) {
+            m_stop.store(true);
+            std::lock_guard lock(m_mutex);
+            if (!m_thrown) m_thrown = std::current_exception();
+            m_madeOne.notify_all();
+        }
+    }
+    void makeRuns()
+    {
+        for (std::size_t run = m_next.fetch_add(1); run < m_runs && !m_stop.load(); run = m_next.fetch_add(1)) {
+            const std::size_t to = std::min(ready.size(), (run + 1) * kRunRows);
+            for (std::size_t i = run * kRunRows; i < to; ++i) {
+                ready[i] = InventoryTable::readyRow(std::move(m_items[i]));
+                if (!ready[i].refusal.isEmpty()) continue;
+                const InventoryItem &row = ready[i].row;
+                const QByteArray payload =
+                    QJsonDocument(InventoryTable::outboxPayload(row)).toJson(QJsonDocument::Compact);
+                bool ok = false;
+                const QString stored =
+                    TableAccess::sealedOutboxPayload(m_core, row.id, row.id, QString::fromUtf8(payload), &ok);
+                if (ok) sealed[i] = stored.toUtf8();
+            }
+            std::lock_guard lock(m_mutex);
+            m_made[run] = 1;
+            m_madeOne.notify_all();
+        }
+    }
+
+    static constexpr std::size_t kThreads = 3;
+    static constexpr std::size_t kRunRows = std::size_t(InventoryTable::kRowsPerStatement);
+    const VaultCore &m_core;
+    std::vector<InventoryItem> &m_items;
+    const std::size_t m_runs;
+    std::vector<char> m_made; // by run, under m_mutex
+    std::exception_ptr m_thrown; // under m_mutex
+    std::atomic<std::size_t> m_next{0};
+    std::atomic<bool> m_stop{false};
+    std::mutex m_mutex;
+    std::condition_variable m_madeOne;
+    std::vector<std::future<void>> m_threads; // last: they end before the rest goes
 };
 
 class StreamWriter {
@@ -448,34 +534,26 @@ private:
         }
         touched.clear();
         // Each row's stored form and its sealed outbox payload take as long
-        // as writing it: made on a few threads beside this one, a slice each,
-        // so the writer only binds what they made.
-        std::vector<InventoryTable::ReadyRow> ready(toWrite.size());
-        std::vector<QByteArray> sealed(toWrite.size());
-        {
-            const std::size_t slices = std::min<std::size_t>(kPreparingThreads, toWrite.size());
-            std::vector<std::future<void>> preparing;
-            for (std::size_t s = 0; s < slices; ++s) {
-                preparing.push_back(std::async(std::launch::async, [&, s] {
-                    for (std::size_t i = s; i < toWrite.size(); i += slices) {
-                        ready[i] = InventoryTable::readyRow(std::move(toWrite[i]));
-                        if (!ready[i].refusal.isEmpty()) continue;
-                        const InventoryItem &row = ready[i].row;
-                        const QByteArray payload =
-                            QJsonDocument(InventoryTable::outboxPayload(row)).toJson(QJsonDocument::Compact);
-                        bool ok = false;
-                        const QString stored =
-                            TableAccess::sealedOutboxPayload(m_core, row.id, row.id, QString::fromUtf8(payload), &ok);
-                        if (ok) sealed[i] = stored.toUtf8();
-                    }
-                }));
-            }
-            for (std::future<void> &f : preparing) f.get();
+        // as writing it: made on a few threads beside this one, a run of
+        // rows at a time in the file's order, while this one writes the
+        // runs made before (it waits only for the first, and for any run
+        // not made by the time it gets there).
+        PreparedRuns prepared(m_core, toWrite);
+        for (std::size_t run = 0; run < prepared.runs(); ++run) {
+            const std::pair<std::size_t, std::size_t> rows = prepared.waitFor(run);
+            if (!writeRun(scope, prepared, rows.first, rows.second)) return false;
         }
-        toWrite.clear();
+        return true;
+    }
+
+    // The rows from `from` up to `to` of a batch made ready: each with its
+    // outbox row.
+    bool writeRun(WriteScope &scope, PreparedRuns &prepared, std::size_t from, std::size_t to)
+    {
         std::vector<InventoryTable::ReadyRow *> rowsToWrite;
-        rowsToWrite.reserve(ready.size());
-        for (InventoryTable::ReadyRow &r : ready) {
+        rowsToWrite.reserve(to - from);
+        for (std::size_t i = from; i < to; ++i) {
+            InventoryTable::ReadyRow &r = prepared.ready[i];
             if (!r.refusal.isEmpty()) {
                 m_job.error = r.refusal;
                 return false;
@@ -488,14 +566,14 @@ private:
             }))
             return false;
         std::vector<SealedOutboxRows::Row> queued;
-        queued.reserve(ready.size());
-        for (std::size_t i = 0; i < ready.size(); ++i) {
-            const InventoryItem &row = ready[i].row;
-            if (sealed[i].isEmpty()) {
+        queued.reserve(to - from);
+        for (std::size_t i = from; i < to; ++i) {
+            const InventoryItem &row = prepared.ready[i].row;
+            if (prepared.sealed[i].isEmpty()) {
                 m_job.error = QStringLiteral("%1 could not be queued for sync.").arg(row.name);
                 return false;
             }
-            queued.push_back({&row.tenant_id, &row.id, &row.id, &sealed[i]});
+            queued.push_back({&row.tenant_id, &row.id, &row.id, &prepared.sealed[i]});
         }
         if (QString why; !m_outbox->write(queued, &why)) {
             m_job.error = QStringLiteral("The products could not be queued for sync: %1").arg(why);
@@ -505,7 +583,6 @@ private:
     }
 
     static constexpr std::size_t kSkipped = std::size_t(-1);
-    static constexpr std::size_t kPreparingThreads = 3;
     // The fewest rows an import sets indexes aside for: below, the rows
     // find their places quickly.
     static constexpr qint64 kIndexesAsideFrom = 5000;

@@ -5,6 +5,7 @@
 #include "vault/ChangeStamps.h"
 #include "vault/ReadConnection.h"
 #include "vault/ReadFaults.h"
+#include "vault/StatementRows.h"
 #include "vault/TriggerlessWrites.h"
 
 #include <QDebug>
@@ -703,31 +704,28 @@ bool InventoryTable::upsertReady(WriteScope &scope, const std::vector<ReadyRow *
     // As many rows to a statement as SQLite takes values.
     const int valueLimit = sqlite3_limit(db, SQLITE_LIMIT_VARIABLE_NUMBER, -1);
     const std::size_t perStatement = std::size_t(std::clamp(valueLimit / columns, 1, kRowsPerStatement));
-    const QString chunkSql = upsertSqlOf(int(perStatement));
     // No statement kept for later holds on to these rows' bytes once they go.
     struct Unbind {
         const InventoryTable &table;
-        const QString &oneRow, &chunk;
-        bool chunkUsed = false;
+        const QString &oneRow;
+        std::vector<QString> used;
         ~Unbind()
         {
             sqlite3_clear_bindings(table.prepared(oneRow)->handle());
-            if (chunkUsed) sqlite3_clear_bindings(table.prepared(chunk)->handle());
+            for (const QString &sql : used)
+                sqlite3_clear_bindings(table.prepared(sql)->handle());
         }
-    } unbind{*this, oneRowSql, chunkSql};
-    std::unique_ptr<SqlStatement> tail; // the statement of the last, shorter run, when there is one
-    for (std::size_t from = 0; from < rows.size(); from += perStatement) {
-        const std::size_t count = std::min(perStatement, rows.size() - from);
+    } unbind{*this, oneRowSql, {}};
+    for (std::size_t from = 0, count = 0; from < rows.size(); from += count) {
+        // The last rows in statements of a few kept lengths.
+        count = statementRows(rows.size() - from, perStatement);
+        const QString sql = upsertSqlOf(int(count));
+        if (std::find(unbind.used.begin(), unbind.used.end(), sql) == unbind.used.end()) unbind.used.push_back(sql);
         int rc = SQLITE_OK;
-        if (count == perStatement) {
-            CachedStatement q = prepared(chunkSql);
-            unbind.chunkUsed = true;
+        {
+            CachedStatement q = prepared(sql);
             bindAll(*q, from, count);
             rc = q->step();
-        } else {
-            tail = std::make_unique<SqlStatement>(db, upsertSqlOf(int(count)));
-            bindAll(*tail, from, count);
-            rc = tail->step();
         }
         // A statement the disk failed (or that took the transaction with it)
         // stops the write; one the table refused is written again row by row.

@@ -194,20 +194,32 @@ public:
     }
     // Rows go out to `take` a batch at a time instead of staying in `rows`.
     explicit CatalogueColumns(const CatalogueBatchTake *take = nullptr) : m_take(take) {}
+    // Only counted: no row is made, and `rows` stays empty.
+    struct Counting {};
+    explicit CatalogueColumns(Counting) : m_counting(true) {}
 
     void take(const QStringList &record, int line)
     {
         if (!problem.isEmpty() || stopped) return;
         // Without a header a row needs the seven leading columns.
         if (m_fixed && record.size() < 7) return;
+        const QString variant = variantOf(record);
+        const bool productRow = variant.trimmed().isEmpty();
+        // A variant belongs to the product on the rows above.
+        if (!productRow && (m_counting ? counted == 0 : rows.empty())) {
+            problem = QStringLiteral("line %1: the variant \"%2\" is below no product").arg(line).arg(variant);
+            return;
+        }
+        if (m_counting) {
+            if (productRow) ++counted;
+            return;
+        }
         CatalogueImportRow row;
-        QString variant;
         for (qsizetype c = 0; c < record.size() && c < qsizetype(m_columns.size()); ++c) {
             const unsigned field = m_columns[std::size_t(c)];
-            if (field == kVariantColumn) variant = record.at(c);
-            else if (field) setField(row, field, record.at(c));
+            if (field && field != kVariantColumn) setField(row, field, record.at(c));
         }
-        if (variant.trimmed().isEmpty()) {
+        if (productRow) {
             // The rows above are whole now (a variant goes below its
             // product): a full batch goes out before this one is kept.
             if (m_take && rows.size() >= kCatalogueImportBatch) handOut();
@@ -217,10 +229,6 @@ public:
         }
         // A variant of the product on the rows above, with its own code,
         // barcode, prices and stock.
-        if (rows.empty()) {
-            problem = QStringLiteral("line %1: the variant \"%2\" is below no product").arg(line).arg(variant);
-            return;
-        }
         ProductVariant v;
         v.name = variant;
         if (row.fields & F::Sku) v.sku = row.item.sku;
@@ -242,12 +250,22 @@ public:
     }
 
     std::vector<CatalogueImportRow> rows;
+    qint64 counted = 0; // the product rows met, when only counting
     QString problem;
     bool stopped = false; // `take` said no more
 
 private:
+    // The record's cell in the variant column (the last such column it reaches).
+    QString variantOf(const QStringList &record) const
+    {
+        for (qsizetype c = std::min(record.size(), qsizetype(m_columns.size())); c-- > 0;)
+            if (m_columns[std::size_t(c)] == kVariantColumn) return record.at(c);
+        return QString();
+    }
+
     std::vector<unsigned> m_columns;
     bool m_fixed = false;
+    bool m_counting = false;
     const CatalogueBatchTake *m_take = nullptr;
 };
 
@@ -340,16 +358,17 @@ bool startsWithOwnHeader(const QByteArray &bytes, QChar *separator)
 }
 
 // The rows of a workbook's sheets headed as our own products sheet is, out
-// to `take` a batch at a time; false when the file could not be read whole
-// (why in read.problems) or `take` said no more.
+// to `take` a batch at a time (without one, only counted into
+// read.rowCount); false when the file could not be read whole (why in
+// read.problems) or `take` said no more.
 bool readOwnWorkbook(const QByteArray &bytes, const QString &fileName, CatalogueFileRead &read,
-                     const CatalogueBatchTake &take)
+                     const CatalogueBatchTake *take)
 {
     QStringList errors;
     bool stopped = false;
     streamXlsxSheets(bytes, fileName, errors, [&](const QString &title, const XlsxSheetRows &rowsOf) {
         if (!errors.isEmpty() || !read.problems.isEmpty() || stopped) return;
-        CatalogueColumns columns(&take);
+        CatalogueColumns columns = take ? CatalogueColumns(take) : CatalogueColumns(CatalogueColumns::Counting{});
         bool first = true, own = false;
         const bool whole = rowsOf([&](const QStringList &record, int line) {
             if (first) {
@@ -369,6 +388,7 @@ bool readOwnWorkbook(const QByteArray &bytes, const QString &fileName, Catalogue
         } else {
             columns.handOut();
             stopped = columns.stopped;
+            read.rowCount += columns.counted;
         }
     });
     read.problems << errors;
@@ -377,12 +397,12 @@ bool readOwnWorkbook(const QByteArray &bytes, const QString &fileName, Catalogue
 
 // A delimited file read by the catalogue's own columns (or by the export's
 // column order), decoded as the readers decode text, out to `take` a batch
-// at a time; false as readOwnWorkbook().
+// at a time or counted; false as readOwnWorkbook().
 bool readByOwnColumns(const QByteArray &bytes, const QString &fileName, CatalogueFileRead &read,
-                      const CatalogueBatchTake &take)
+                      const CatalogueBatchTake *take)
 {
     QString problem;
-    CatalogueColumns columns(&take);
+    CatalogueColumns columns = take ? CatalogueColumns(take) : CatalogueColumns(CatalogueColumns::Counting{});
     DelimitedSplit split;
     {
         const QString text = decodeImportText(bytes, &problem);
@@ -400,6 +420,7 @@ bool readByOwnColumns(const QByteArray &bytes, const QString &fileName, Catalogu
         read.problems << QStringLiteral("%1, %2; nothing was imported.").arg(fileName, columns.problem);
         return false;
     }
+    read.rowCount += columns.counted;
     return !columns.stopped;
 }
 
@@ -480,20 +501,17 @@ CatalogueFileRead openCatalogueBytes(const QByteArray &bytes, const QString &fil
 {
     CatalogueFileRead read;
     const bool package = bytes.startsWith(QByteArrayLiteral("PK\x03\x04"));
-    // The first pass counts the rows and finds what cannot be read; the
-    // rows themselves are read again, a batch at a time, as they are written.
-    const CatalogueBatchTake count = [&read](std::vector<CatalogueImportRow> &batch) {
-        read.rowCount += qint64(batch.size());
-        return true;
-    };
+    // The first pass counts the rows and finds what cannot be read, making
+    // none of them; the rows themselves are read again, a batch at a time,
+    // as they are written.
     // The way the rows are read again: from the same bytes, by the same reader.
     const auto walkAgain = [bytes, fileName](bool workbook) -> CatalogueRowSource {
         return [bytes, fileName, workbook](const CatalogueBatchTake &take, QString *problem) {
             CatalogueFileRead again;
             bool whole = false;
             try {
-                whole = workbook ? readOwnWorkbook(bytes, fileName, again, take)
-                                 : readByOwnColumns(bytes, fileName, again, take);
+                whole = workbook ? readOwnWorkbook(bytes, fileName, again, &take)
+                                 : readByOwnColumns(bytes, fileName, again, &take);
             } catch (const std::bad_alloc &) {
                 again.problems << kImportOutOfMemory.arg(fileName);
                 whole = false;
@@ -510,7 +528,7 @@ CatalogueFileRead openCatalogueBytes(const QByteArray &bytes, const QString &fil
         if (!package && startsWithOwnHeader(bytes, &separator)) {
             read.kinds << (separator == QLatin1Char('\t') ? QStringLiteral("Catalog export (.TSV)")
                                                           : QStringLiteral("Catalog export (.CSV)"));
-            if (readByOwnColumns(bytes, fileName, read, count)) read.batches = walkAgain(false);
+            if (readByOwnColumns(bytes, fileName, read, nullptr)) read.batches = walkAgain(false);
             return read;
         }
 
@@ -559,7 +577,7 @@ CatalogueFileRead openCatalogueBytes(const QByteArray &bytes, const QString &fil
         if (ownWorkbook) {
             // Our own workbook: its products sheet again by the catalogue's
             // columns (the readers' pass has been let go).
-            if (readOwnWorkbook(bytes, fileName, read, count)) read.batches = walkAgain(true);
+            if (readOwnWorkbook(bytes, fileName, read, nullptr)) read.batches = walkAgain(true);
             return read;
         }
 
@@ -569,7 +587,7 @@ CatalogueFileRead openCatalogueBytes(const QByteArray &bytes, const QString &fil
         if (!delimited || package) return read;
         // Decoded as the readers did: the first pass refused any text they
         // could not take.
-        if (readByOwnColumns(bytes, fileName, read, count)) read.batches = walkAgain(false);
+        if (readByOwnColumns(bytes, fileName, read, nullptr)) read.batches = walkAgain(false);
     } catch (const std::bad_alloc &) {
         read.batches = nullptr;
         read.rowCount = 0;
