@@ -14,10 +14,11 @@ namespace {
 // A text as a record holds it: a length (with whether it is held two bytes a
 // character) in as few bytes as it needs, then its characters, one byte each
 // when every one fits in one.
-constexpr std::size_t kBlockBytes = std::size_t(1) << 20;
-// A product's place in a key's record: its block (counted from 1) and the
-// place in that block.
-constexpr std::size_t kRefBytes = 6;
+constexpr int kBlockBits = 20;
+constexpr std::size_t kBlockBytes = std::size_t(1) << kBlockBits;
+// A record's place: its block (counted from 1) and the place in that block;
+// a product's in its key's record in this many bytes.
+constexpr std::size_t kRefBytes = 5;
 constexpr quint64 kMostBlocks = (quint64(1) << 16) - 1;
 
 enum : unsigned char { kAdded = 1, kMet = 2, kChanged = 4 };
@@ -65,6 +66,8 @@ struct HeldText {
     const unsigned char *chars = nullptr;
     qsizetype length = 0;
     bool wide = false;
+    // As the hash takes it (a narrow text widened).
+    QString view() const;
 };
 
 HeldText readText(const unsigned char *p)
@@ -86,6 +89,13 @@ bool sameText(const HeldText &held, QStringView key)
     return QLatin1StringView(reinterpret_cast<const char *>(held.chars), held.length) == key;
 }
 
+QString toString(const HeldText &held);
+
+QString HeldText::view() const
+{
+    return toString(*this);
+}
+
 QString toString(const HeldText &held)
 {
     if (!held.wide) return QString::fromLatin1(reinterpret_cast<const char *>(held.chars), held.length);
@@ -105,9 +115,8 @@ ImportKeys::ImportKeys(Hash hash) : m_hash(hash) {}
 
 std::size_t ImportKeys::cellsFor(std::size_t keys)
 {
-    std::size_t cells = 16;
-    while (keys > cells / 4 * 3) cells *= 2;
-    return cells;
+    // At most four keys in five cells.
+    return std::max<std::size_t>(16, keys + keys / 4 + 1);
 }
 
 void ImportKeys::reserve(std::size_t products)
@@ -122,11 +131,13 @@ qint64 ImportKeys::bytesFor(qint64 products)
     // the texts about 48 characters between them.
     constexpr qint64 kRecordBytes = 2 + 36 + 2 * (qint64(kRefBytes) + 2) + 48;
     const qint64 cells = qint64(cellsFor(std::size_t(std::max<qint64>(0, products))));
-    return 2 * cells * qint64(sizeof(Slot)) + products * kRecordBytes + qint64(kBlockBytes);
+    return 2 * cells * qint64(sizeof(quint64)) + products * kRecordBytes + qint64(kBlockBytes);
 }
 
 quint64 ImportKeys::place(std::size_t bytes, unsigned char **out)
 {
+    // A record never straddles two blocks: one larger than a block has one
+    // of its own, filled by it.
     if (m_blocks.empty() || m_blockUsed + bytes > m_blockSizes.back()) {
         if (quint64(m_blocks.size()) >= kMostBlocks) throw std::bad_alloc();
         const std::size_t size = std::max(kBlockBytes, bytes);
@@ -136,14 +147,14 @@ quint64 ImportKeys::place(std::size_t bytes, unsigned char **out)
         m_blockBytes += qint64(size);
     }
     *out = m_blocks.back().get() + m_blockUsed;
-    const quint64 ref = (quint64(m_blocks.size()) << 32) | quint64(m_blockUsed);
+    const quint64 ref = (quint64(m_blocks.size()) << kBlockBits) | quint64(m_blockUsed);
     m_blockUsed += bytes;
     return ref;
 }
 
 unsigned char *ImportKeys::at(quint64 ref) const
 {
-    return m_blocks[std::size_t(ref >> 32) - 1].get() + std::size_t(ref & 0xffffffffu);
+    return m_blocks[std::size_t(ref >> kBlockBits) - 1].get() + std::size_t(ref & (kBlockBytes - 1));
 }
 
 quint64 ImportKeys::productRecord(const QString &id, bool added)
@@ -161,33 +172,65 @@ quint64 ImportKeys::keyRecord(QStringView key, quint64 product)
     const bool wide = wideText(key);
     unsigned char *p = nullptr;
     const quint64 ref = place(kRefBytes + textBytes(key, wide), &p);
-    for (std::size_t i = 0; i < kRefBytes; ++i) p[i] = (unsigned char)(product >> (8 * i));
+    writeProduct(p, product);
     writeText(p + kRefBytes, key, wide);
     return ref;
 }
 
-ImportKeys::Slot *ImportKeys::find(const Table &table, QStringView key, quint64 hash) const
+void ImportKeys::writeProduct(unsigned char *keyRecord, quint64 product)
 {
-    if (table.cells.empty()) return nullptr;
-    const std::size_t mask = table.cells.size() - 1;
-    for (std::size_t i = std::size_t(hash) & mask;; i = (i + 1) & mask) {
-        const Slot &slot = table.cells[i];
-        if (slot.key == 0) return nullptr;
-        if (slot.hash == hash && sameText(readText(at(slot.key) + kRefBytes), key)) return const_cast<Slot *>(&slot);
+    for (std::size_t i = 0; i < kRefBytes; ++i) keyRecord[i] = (unsigned char)(product >> (8 * i));
+}
+
+quint64 ImportKeys::productOf(const unsigned char *keyRecord)
+{
+    quint64 product = 0;
+    for (std::size_t i = 0; i < kRefBytes; ++i) product |= quint64(keyRecord[i]) << (8 * i);
+    return product;
+}
+
+// A cell: the record of its key in the low bits, the hash's low bits above
+// them; 0 is a free cell (no record is at 0). Where a key's cells start
+// follows the hash's high bits.
+namespace {
+constexpr int kRefBits = 36;
+constexpr quint64 kRefMask = (quint64(1) << kRefBits) - 1;
+quint64 tagOf(quint64 hash)
+{
+    return hash << kRefBits;
+}
+std::size_t startOf(quint64 hash, std::size_t cells)
+{
+    return std::size_t((unsigned __int128)hash * cells >> 64);
+}
+} // namespace
+
+quint64 *ImportKeys::find(const Table &table, QStringView key, quint64 hash) const
+{
+    const std::size_t n = table.cells.size();
+    if (n == 0) return nullptr;
+    const quint64 tag = tagOf(hash);
+    for (std::size_t i = startOf(hash, n);; i = i + 1 == n ? 0 : i + 1) {
+        const quint64 cell = table.cells[i];
+        if (cell == 0) return nullptr;
+        if ((cell & ~kRefMask) == tag && sameText(readText(at(cell & kRefMask) + kRefBytes), key))
+            return const_cast<quint64 *>(&table.cells[i]);
     }
 }
 
 void ImportKeys::grow(Table &table, std::size_t keys)
 {
-    const std::size_t cells = cellsFor(keys);
-    if (cells <= table.cells.size()) return;
-    std::vector<Slot> moved(cells);
-    const std::size_t mask = cells - 1;
-    for (const Slot &slot : table.cells) {
-        if (slot.key == 0) continue;
-        std::size_t i = std::size_t(slot.hash) & mask;
-        while (moved[i].key != 0) i = (i + 1) & mask;
-        moved[i] = slot;
+    if (!table.cells.empty() && keys * 5 <= table.cells.size() * 4) return;
+    const std::size_t n = cellsFor(std::max(keys, table.cells.size() * 2 / 5 * 4));
+    if (n <= table.cells.size()) return;
+    // Each key's cell found again from its text: a cell keeps only part of the hash.
+    std::vector<quint64> moved(n);
+    for (const quint64 cell : table.cells) {
+        if (cell == 0) continue;
+        const quint64 hash = m_hash(readText(at(cell & kRefMask) + kRefBytes).view());
+        std::size_t i = startOf(hash, n);
+        while (moved[i] != 0) i = i + 1 == n ? 0 : i + 1;
+        moved[i] = cell;
     }
     table.cells = std::move(moved);
 }
@@ -195,10 +238,10 @@ void ImportKeys::grow(Table &table, std::size_t keys)
 void ImportKeys::insert(Table &table, quint64 hash, QStringView key, quint64 product)
 {
     grow(table, table.used + 1);
-    const std::size_t mask = table.cells.size() - 1;
-    std::size_t i = std::size_t(hash) & mask;
-    while (table.cells[i].key != 0) i = (i + 1) & mask;
-    table.cells[i] = Slot{hash, keyRecord(key, product)};
+    const std::size_t n = table.cells.size();
+    std::size_t i = startOf(hash, n);
+    while (table.cells[i] != 0) i = i + 1 == n ? 0 : i + 1;
+    table.cells[i] = tagOf(hash) | keyRecord(key, product);
     ++table.used;
 }
 
@@ -223,9 +266,8 @@ void ImportKeys::addAdded(const QString &id, QStringView skuKey, QStringView nam
     const auto lead = [&](Table &table, QStringView key) {
         if (key.isEmpty()) return;
         const quint64 hash = m_hash(key);
-        if (Slot *there = find(table, key, hash)) {
-            unsigned char *p = at(there->key);
-            for (std::size_t i = 0; i < kRefBytes; ++i) p[i] = (unsigned char)(product >> (8 * i));
+        if (const quint64 *there = find(table, key, hash)) {
+            writeProduct(at(*there & kRefMask), product);
             return;
         }
         insert(table, hash, key, product);
@@ -236,11 +278,9 @@ void ImportKeys::addAdded(const QString &id, QStringView skuKey, QStringView nam
 
 std::optional<ImportKeys::Found> ImportKeys::lookUp(const Table &table, QStringView key) const
 {
-    const Slot *slot = find(table, key, m_hash(key));
-    if (!slot) return std::nullopt;
-    const unsigned char *k = at(slot->key);
-    quint64 product = 0;
-    for (std::size_t i = 0; i < kRefBytes; ++i) product |= quint64(k[i]) << (8 * i);
+    const quint64 *cell = find(table, key, m_hash(key));
+    if (!cell) return std::nullopt;
+    const quint64 product = productOf(at(*cell & kRefMask));
     const unsigned char *p = at(product);
     return Found{toString(readText(p + 1)), (*p & kAdded) != 0, product};
 }
@@ -275,7 +315,7 @@ bool ImportKeys::changed(quint64 product)
 
 qint64 ImportKeys::bytesHeld() const
 {
-    return qint64((m_bySku.cells.capacity() + m_byName.cells.capacity()) * sizeof(Slot)) + m_blockBytes +
+    return qint64((m_bySku.cells.capacity() + m_byName.cells.capacity()) * sizeof(quint64)) + m_blockBytes +
            qint64(m_blocks.capacity() * (sizeof(void *) + sizeof(std::size_t)));
 }
 

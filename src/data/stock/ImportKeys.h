@@ -3,8 +3,9 @@
 // to the product's id. Held compactly, since an import of millions of rows
 // keeps one for every product of the shop and of the file: the keys' text
 // and the ids in blocks of their own, and for each of code and name one
-// open-addressed table of 64-bit hashes, every hit checked against the text
-// it stands for, so that two keys of one hash never meet each other's product.
+// open-addressed table of eight-byte cells (a key's record and part of its
+// hash), every hit checked against the text it stands for, so that two keys
+// of one hash never meet each other's product.
 #pragma once
 
 #include <QString>
@@ -59,12 +60,8 @@ public:
     qint64 bytesHeld() const;
 
 private:
-    struct Slot {
-        quint64 hash = 0;
-        quint64 key = 0; // the key's record; 0: the slot is free
-    };
     struct Table {
-        std::vector<Slot> cells;
+        std::vector<quint64> cells;
         std::size_t used = 0;
     };
     quint64 productRecord(const QString &id, bool added);
@@ -73,7 +70,9 @@ private:
     // of its own.
     quint64 place(std::size_t bytes, unsigned char **at);
     unsigned char *at(quint64 ref) const;
-    Slot *find(const Table &table, QStringView key, quint64 hash) const;
+    quint64 *find(const Table &table, QStringView key, quint64 hash) const;
+    static void writeProduct(unsigned char *keyRecord, quint64 product);
+    static quint64 productOf(const unsigned char *keyRecord);
     // A key not in `table` yet, leading to `product`.
     void insert(Table &table, quint64 hash, QStringView key, quint64 product);
     void grow(Table &table, std::size_t keys);

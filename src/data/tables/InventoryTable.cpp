@@ -1158,10 +1158,13 @@ InventoryTable::CopyInPlace::CopyInPlace(InventoryTable &table, ReadConnection &
         if (!t.connection() || ReadConnection::onThisThread(t.core())) return;
         const std::size_t held = t.m_snapshot && t.m_snapshot->tenantId == tenantId ? t.m_snapshot->rows.size() : 0;
         m_before = t.m_versions.tableStamp("inventory_items");
-        // A copy not current (or none) is read again anyway, and a worker
-        // known to write more rows than the copy holds has it read again.
-        if (held == 0 || !(m_before == t.m_stamp) || t.m_merge || t.m_foreign || rows > held) return;
-        m_limit = held;
+        // A copy not current (or none) is read again anyway. A worker known
+        // to write more rows than the copy holds has them noted all the
+        // same, up to that many: taken in, they are held once beside the
+        // copy, where reading the copy again would hold every row twice
+        // until it is put in place.
+        if (held == 0 || !(m_before == t.m_stamp) || t.m_merge || t.m_foreign) return;
+        m_limit = std::max(held, rows);
     }
     // The worker's own row changes of the table, counted on its connection
     // from here (the first look may only start the counting).
@@ -1182,8 +1185,9 @@ bool InventoryTable::noteInPlace(const QString &id)
     CopyInPlace *in = t_copyInPlace;
     if (!in || &in->m_table != this || !in->m_on) return false;
     if (in->m_ids.size() >= in->m_limit) {
-        // More than the copy holds: it is read again after the worker, and
-        // nothing is held for it meanwhile.
+        // More than the copy holds (or than the worker said it would write):
+        // it is read again after the worker, and nothing is held for it
+        // meanwhile.
         in->m_on = false;
         std::vector<QString>().swap(in->m_ids);
         return true;
