@@ -42,11 +42,12 @@ struct PlainKeys {
 // A key from a small set, so that many repeat: Latin-1 or not, short or long.
 QString someKey(QRandomGenerator &random)
 {
-    static const QStringList parts = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("é"),
+    static const QStringList parts = {QStringLiteral("a"), QStringLiteral("b"),    QStringLiteral("é"),
                                       QStringLiteral("ж"), QStringLiteral("日本"), QStringLiteral("-1")};
     QString key;
     const int length = int(random.bounded(4));
-    for (int i = 0; i < length; ++i) key += parts[int(random.bounded(qsizetype(parts.size())))];
+    for (int i = 0; i < length; ++i)
+        key += parts[int(random.bounded(qsizetype(parts.size())))];
     if (random.bounded(50) == 0) key += QString(300, QLatin1Char('x'));
     return key;
 }
@@ -59,7 +60,8 @@ QString found(const std::optional<ImportKeys::Found> &f)
 QString found(const QHash<QString, std::pair<QString, bool>> &keys, const QString &key)
 {
     const auto it = keys.constFind(key);
-    return it == keys.constEnd() ? QStringLiteral("none") : it->first + (it->second ? QStringLiteral("+") : QString());
+    return it == keys.constEnd() ? QStringLiteral("none")
+                                 : it->first + (it->second ? QStringLiteral("+") : QString());
 }
 
 } // namespace
@@ -74,7 +76,8 @@ private slots:
         QTest::addColumn<int>("products");
         QTest::addColumn<bool>("reserved");
         QTest::newRow("keys hashed apart") << quintptr(&ImportKeys::defaultHash) << 20000 << false;
-        QTest::newRow("keys hashed apart, room made first") << quintptr(&ImportKeys::defaultHash) << 20000 << true;
+        QTest::newRow("keys hashed apart, room made first")
+            << quintptr(&ImportKeys::defaultHash) << 20000 << true;
         QTest::newRow("keys in five hashes") << quintptr(&fewBuckets) << 3000 << false;
         QTest::newRow("every key of one hash") << quintptr(&allAlike) << 600 << false;
     }
@@ -91,7 +94,8 @@ private slots:
         QStringList asked;
         for (int i = 0; i < products; ++i) {
             // The stored ones first, as the import reads them, then the file's.
-            const QString id = i % 7 == 0 ? QStringLiteral("prodotto-%1-ñ").arg(i) : QStringLiteral("p-%1").arg(i);
+            const QString id =
+                i % 7 == 0 ? QStringLiteral("товар-%1-ñ").arg(i) : QStringLiteral("p-%1").arg(i);
             const QString sku = someKey(random);
             const QString name = someKey(random);
             asked << sku << name;

@@ -58,7 +58,8 @@ unsigned char *writeText(unsigned char *p, QStringView text, bool wide)
         std::memcpy(p, text.utf16(), std::size_t(text.size()) * 2);
         return p + text.size() * 2;
     }
-    for (const QChar c : text) *p++ = (unsigned char)c.unicode();
+    for (const QChar c : text)
+        *p++ = (unsigned char)c.unicode();
     return p;
 }
 
@@ -179,13 +180,15 @@ quint64 ImportKeys::keyRecord(QStringView key, quint64 product)
 
 void ImportKeys::writeProduct(unsigned char *keyRecord, quint64 product)
 {
-    for (std::size_t i = 0; i < kRefBytes; ++i) keyRecord[i] = (unsigned char)(product >> (8 * i));
+    for (std::size_t i = 0; i < kRefBytes; ++i)
+        keyRecord[i] = (unsigned char)(product >> (8 * i));
 }
 
 quint64 ImportKeys::productOf(const unsigned char *keyRecord)
 {
     quint64 product = 0;
-    for (std::size_t i = 0; i < kRefBytes; ++i) product |= quint64(keyRecord[i]) << (8 * i);
+    for (std::size_t i = 0; i < kRefBytes; ++i)
+        product |= quint64(keyRecord[i]) << (8 * i);
     return product;
 }
 
@@ -229,7 +232,8 @@ void ImportKeys::grow(Table &table, std::size_t keys)
         if (cell == 0) continue;
         const quint64 hash = m_hash(readText(at(cell & kRefMask) + kRefBytes).view());
         std::size_t i = startOf(hash, n);
-        while (moved[i] != 0) i = i + 1 == n ? 0 : i + 1;
+        while (moved[i] != 0)
+            i = i + 1 == n ? 0 : i + 1;
         moved[i] = cell;
     }
     table.cells = std::move(moved);
@@ -240,7 +244,8 @@ void ImportKeys::insert(Table &table, quint64 hash, QStringView key, quint64 pro
     grow(table, table.used + 1);
     const std::size_t n = table.cells.size();
     std::size_t i = startOf(hash, n);
-    while (table.cells[i] != 0) i = i + 1 == n ? 0 : i + 1;
+    while (table.cells[i] != 0)
+        i = i + 1 == n ? 0 : i + 1;
     table.cells[i] = tagOf(hash) | keyRecord(key, product);
     ++table.used;
 }

@@ -45,7 +45,7 @@ public:
 
     struct Found {
         QString id;
-        bool added = false; // added by the import, else stored before it
+        bool added = false;  // added by the import, else stored before it
         quint64 product = 0; // the product's own place here, for met() and changed()
     };
     std::optional<Found> bySku(QStringView key) const;
