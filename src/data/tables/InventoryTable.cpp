@@ -1159,11 +1159,12 @@ InventoryTable::CopyInPlace::CopyInPlace(InventoryTable &table, ReadConnection &
         const std::size_t held = t.m_snapshot && t.m_snapshot->tenantId == tenantId ? t.m_snapshot->rows.size() : 0;
         m_before = t.m_versions.tableStamp("inventory_items");
         // A copy not current (or none) is read again anyway. A worker known
-        // to write more rows than the copy holds, but not more than a noted
-        // row takes of a row of the copy (about a third) would let it, has
-        // them noted all the same, up to that many: taken in, they are held
-        // once beside the copy, where reading the copy again would hold
-        // every row of the copy twice until it is put in place.
+        // to write more rows than the copy holds has them noted all the
+        // same, up to that many, while they are at most three times the
+        // copy's rows (a noted id takes about a third of a row of the copy):
+        // taken in, they are held once beside the copy, where reading it
+        // again would hold every row of the old copy twice until the new one
+        // is put in place. Past that, reading it again holds less.
         if (held == 0 || !(m_before == t.m_stamp) || t.m_merge || t.m_foreign) return;
         constexpr std::size_t kNotedRowsPerCopiedRow = 3;
         m_limit = rows <= held * kNotedRowsPerCopiedRow ? std::max(held, rows) : held;
