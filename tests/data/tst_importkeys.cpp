@@ -1,12 +1,13 @@
 // The keys a catalogue import meets products by: each key leads to the
 // product it led to in a plain hash of the whole texts (of stored products
 // the first to take it, of added ones the last), also when keys share their
-// hash, and with texts of any characters and length.
+// hash, and with texts and ids of any characters and length.
 #include "data/stock/ImportKeys.h"
 
 #include <QHash>
 #include <QRandomGenerator>
 #include <QTest>
+#include <QUuid>
 
 #include <utility>
 
@@ -94,8 +95,17 @@ private slots:
         QStringList asked;
         for (int i = 0; i < products; ++i) {
             // The stored ones first, as the import reads them, then the file's.
-            const QString id =
-                i % 7 == 0 ? QStringLiteral("товар-%1-ñ").arg(i) : QStringLiteral("p-%1").arg(i);
+            // Ids as the vault writes them (UUIDs, kept as their bytes), and
+            // others kept as text: upper-case UUIDs, near-UUIDs, any text.
+            const QString uuid =
+                QUuid(random.generate(), quint16(random.generate()), quint16(random.generate()), uchar(i),
+                      uchar(i >> 8), uchar(i >> 16), 1, 2, 3, 4, 5)
+                    .toString(QUuid::WithoutBraces);
+            QString id = QStringLiteral("p-%1").arg(i);
+            if (i % 3 == 0) id = uuid;
+            if (i % 5 == 0) id = uuid.toUpper();
+            if (i % 11 == 0) id = uuid.left(35) + QLatin1Char('g');
+            if (i % 7 == 0) id = QStringLiteral("товар-%1-ñ").arg(i);
             const QString sku = someKey(random);
             const QString name = someKey(random);
             asked << sku << name;

@@ -21,7 +21,64 @@ constexpr std::size_t kBlockBytes = std::size_t(1) << kBlockBits;
 constexpr std::size_t kRefBytes = 5;
 constexpr quint64 kMostBlocks = (quint64(1) << 16) - 1;
 
-enum : unsigned char { kAdded = 1, kMet = 2, kChanged = 4 };
+// kUuid: the id is a UUID as the vault writes them (lower-case, with its
+// dashes), held as its 16 bytes.
+enum : unsigned char { kAdded = 1, kMet = 2, kChanged = 4, kUuid = 8 };
+constexpr std::size_t kUuidBytes = 16;
+constexpr qsizetype kUuidLength = 36;
+
+bool dashAt(qsizetype i)
+{
+    return i == 8 || i == 13 || i == 18 || i == 23;
+}
+
+int hexValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9') return u - '0';
+    if (u >= 'a' && u <= 'f') return u - 'a' + 10;
+    return -1;
+}
+
+bool isUuid(const QString &id)
+{
+    if (id.size() != kUuidLength) return false;
+    for (qsizetype i = 0; i < kUuidLength; ++i) {
+        if (dashAt(i) ? id[i] != QLatin1Char('-') : hexValue(id[i]) < 0) return false;
+    }
+    return true;
+}
+
+void writeUuid(unsigned char *p, const QString &id)
+{
+    int half = 0;
+    for (qsizetype i = 0; i < kUuidLength; ++i) {
+        if (dashAt(i)) continue;
+        const int v = hexValue(id[i]);
+        if (half % 2 == 0)
+            p[half / 2] = (unsigned char)(v << 4);
+        else
+            p[half / 2] |= (unsigned char)v;
+        ++half;
+    }
+}
+
+QString readUuid(const unsigned char *p)
+{
+    static const char digits[] = "0123456789abcdef";
+    QString id(kUuidLength, Qt::Uninitialized);
+    int half = 0;
+    for (qsizetype i = 0; i < kUuidLength; ++i) {
+        if (dashAt(i)) {
+            id[i] = QLatin1Char('-');
+            continue;
+        }
+        const unsigned char byte = p[half / 2];
+        id[i] = QLatin1Char(digits[half % 2 == 0 ? byte >> 4 : byte & 0xf]);
+        ++half;
+    }
+    return id;
+}
 
 bool wideText(QStringView text)
 {
@@ -128,8 +185,8 @@ void ImportKeys::reserve(std::size_t products)
 
 qint64 ImportKeys::bytesFor(qint64 products)
 {
-    // Per product: its id (36 characters) and its code's and name's records,
-    // the texts about 48 characters between them.
+    // Per product: its id (36 characters, as text should it be no UUID) and
+    // its code's and name's records, the texts about 48 characters between them.
     constexpr qint64 kRecordBytes = 2 + 36 + 2 * (qint64(kRefBytes) + 2) + 48;
     const qint64 cells = qint64(cellsFor(std::size_t(std::max<qint64>(0, products))));
     return 2 * cells * qint64(sizeof(quint64)) + products * kRecordBytes + qint64(kBlockBytes);
@@ -160,10 +217,17 @@ unsigned char *ImportKeys::at(quint64 ref) const
 
 quint64 ImportKeys::productRecord(const QString &id, bool added)
 {
-    const bool wide = wideText(id);
     unsigned char *p = nullptr;
+    const unsigned char flags = added ? kAdded : 0;
+    if (isUuid(id)) {
+        const quint64 ref = place(1 + kUuidBytes, &p);
+        *p = flags | kUuid;
+        writeUuid(p + 1, id);
+        return ref;
+    }
+    const bool wide = wideText(id);
     const quint64 ref = place(1 + textBytes(id, wide), &p);
-    *p++ = added ? kAdded : 0;
+    *p++ = flags;
     writeText(p, id, wide);
     return ref;
 }
@@ -287,7 +351,7 @@ std::optional<ImportKeys::Found> ImportKeys::lookUp(const Table &table, QStringV
     if (!cell) return std::nullopt;
     const quint64 product = productOf(at(*cell & kRefMask));
     const unsigned char *p = at(product);
-    return Found{toString(readText(p + 1)), (*p & kAdded) != 0, product};
+    return Found{(*p & kUuid) ? readUuid(p + 1) : toString(readText(p + 1)), (*p & kAdded) != 0, product};
 }
 
 std::optional<ImportKeys::Found> ImportKeys::bySku(QStringView key) const

@@ -2,10 +2,10 @@
 // adds: a product's code and its name (trimmed, lower-cased), each leading
 // to the product's id. Held compactly, since an import of millions of rows
 // keeps one for every product of the shop and of the file: the keys' text
-// and the ids in blocks of their own, and for each of code and name one
-// open-addressed table of eight-byte cells (a key's record and part of its
-// hash), every hit checked against the text it stands for, so that two keys
-// of one hash never meet each other's product.
+// and the ids (a UUID as its 16 bytes) in blocks of their own, and for each
+// of code and name one open-addressed table of eight-byte cells (a key's
+// record and part of its hash), every hit checked against the text it
+// stands for, so that two keys of one hash never meet each other's product.
 #pragma once
 
 #include <QString>
