@@ -4,6 +4,7 @@
 // and a cancel, a file unreadable part way or memory running out leave the
 // vault as it was, with the reason said.
 #include "FreshVault.h"
+#include "SqliteProbe.h"
 
 #include "data/VaultDatabase.h"
 #include "data/stock/CatalogueImportJob.h"
@@ -23,6 +24,7 @@
 
 using namespace solvanta;
 using solvanta::test::FreshVault;
+using solvanta::test::SqliteProbe;
 
 namespace {
 
@@ -128,6 +130,126 @@ private slots:
         QCOMPARE(pen.unit_price, 12.0);
         QCOMPARE(pen.stock_qty, 5.0);
         QVERIFY(pen.updated_at != penStamp || penStamp.isEmpty());
+    }
+
+    // Which product each row meets: a row with a code by its code alone
+    // (letter case and blanks aside), one without by its name; of stored
+    // products sharing a key the first by name, of the file's the last that
+    // took it; a variant's code and another business's products never.
+    // Each case once a row to a batch and once in one batch. Stored:
+    // "id|sku|name|tenant" ("-" tenant: this one; a fourth field "v:CODE"
+    // gives the product a variant of that code). Rows: "sku|name|price",
+    // a sku of "~" leaving the code out of the row's fields. After: every
+    // product of this business as "name|sku|price", sorted.
+    void eachRowMeetsTheProductItsKeyLeadsTo_data()
+    {
+        QTest::addColumn<QStringList>("storedProducts");
+        QTest::addColumn<QStringList>("fileRows");
+        QTest::addColumn<int>("perBatch");
+        QTest::addColumn<int>("added");
+        QTest::addColumn<int>("updated");
+        QTest::addColumn<QStringList>("after");
+        const auto both = [](const char *name, const QStringList &storedProducts, const QStringList &fileRows,
+                             int added, int updated, const QStringList &after) {
+            for (const int perBatch : {1, 1000})
+                QTest::addRow("%s, %s", name, perBatch == 1 ? "a row to a batch" : "one batch")
+                    << storedProducts << fileRows << perBatch << added << updated << after;
+        };
+        both("same code, other letter case", {"a|INK-9|Blue ink|-"}, {"  ink-9 |Ink blue|12", "Ink-9|Ink blue|14"}, 0, 1,
+             {"Ink blue|Ink-9|14", "Pen|PEN-1|10"});
+        both("same name, no code", {"a|INK-9|Blue Ink|-"}, {"~| BLUE INK |12", "|blue ink|13"}, 0, 1,
+             {"Pen|PEN-1|10", "blue ink|INK-9|13"});
+        both("code of one, name of another", {"a|A-1|Alpha|-", "b|B-1|Beta|-"}, {"A-1|Beta|12"}, 0, 1,
+             {"Beta|A-1|12", "Beta|B-1|1", "Pen|PEN-1|10"});
+        both("a new code with a stored name adds", {"a|A-1|Alpha|-"}, {"Z-9|alpha|12"}, 1, 0,
+             {"Alpha|A-1|1", "Pen|PEN-1|10", "alpha|Z-9|12"});
+        both("of stored names alike the first by name", {"z|B-1|same|-", "y|A-1|Same|-"}, {"~|SAME|12"}, 0, 1,
+             {"Pen|PEN-1|10", "SAME|A-1|12", "same|B-1|1"});
+        both("of stored codes alike the first by name", {"x|DUP|Zed|-", "w|dup|Apple|-"}, {"Dup|~|12"}, 0, 1,
+             {"Apple|Dup|12", "Pen|PEN-1|10", "Zed|DUP|1"});
+        both("a variant's code is no product's", {"a|A-1|Alpha|-|v:V-1"}, {"V-1|Vee|12"}, 1, 0,
+             {"Alpha|A-1|1", "Pen|PEN-1|10", "Vee|V-1|12"});
+        both("another business's product is not met", {"o|O-1|Other|t-branch-2"}, {"O-1|Other|12", "~|other|13"},
+             1, 0, {"Pen|PEN-1|10", "other|O-1|13"});
+        both("an added product keeps the keys it was added with", {},
+             {"N-1|New|10", "n-1|Renamed|11", "~|new|12", "N-2|Renamed|13"}, 2, 0,
+             {"Pen|PEN-1|10", "Renamed|N-2|13", "new|n-1|12"});
+        both("a name the file adds leads to the added product", {"a|A-1|Alpha|-"}, {"Z-1|Alpha|20", "~|alpha|21"},
+             1, 0, {"Alpha|A-1|1", "Pen|PEN-1|10", "alpha|Z-1|21"});
+        both("a stored product met twice counts once", {}, {"pen-1|Pen|11", "~|pen|12", "PEN-1|~|12"}, 0, 1,
+             {"pen|PEN-1|12"});
+    }
+
+    void eachRowMeetsTheProductItsKeyLeadsTo()
+    {
+        QFETCH(QStringList, storedProducts);
+        QFETCH(QStringList, fileRows);
+        QFETCH(int, perBatch);
+        for (const QString &line : storedProducts) {
+            const QStringList f = line.split(QLatin1Char('|'));
+            InventoryItem p;
+            p.id = f[0];
+            p.sku = f[1];
+            p.name = f[2];
+            p.unit_price = 1;
+            if (f[3] != QLatin1String("-")) {
+                // Written beside the vault: its own calls keep to the business signed in.
+                SqliteProbe probe(vault()->databasePath());
+                QString error;
+                QVERIFY2(probe.exec(QStringLiteral("INSERT INTO inventory_items(id, tenant_id, sku, name, unit_price, "
+                                                   "updated_at) VALUES('%1', '%2', '%3', '%4', 1, '2030-01-01');")
+                                        .arg(p.id, f[3], p.sku, p.name),
+                                    &error),
+                         qPrintable(error));
+                continue;
+            }
+            p.tenant_id = kTenant;
+            if (f.size() > 4) {
+                ProductVariant v;
+                v.id = p.id + QStringLiteral("-v");
+                v.name = QStringLiteral("Variant");
+                v.sku = f[4].mid(2);
+                v.unit_price = 1;
+                p.variants << v;
+            }
+            QVERIFY2(vault()->saveInventoryItem(p, false), qPrintable(line));
+        }
+        std::vector<CatalogueImportRow> rows;
+        for (const QString &line : fileRows) {
+            const QStringList f = line.split(QLatin1Char('|'));
+            CatalogueImportRow r = row(f[0], f[1], f[2].toDouble());
+            if (f[0] == QLatin1String("~")) {
+                r.item.sku.clear();
+                r.fields &= ~unsigned(F::Sku);
+            }
+            if (f[1] == QLatin1String("~")) {
+                r.item.name.clear();
+                r.fields &= ~unsigned(F::Name);
+            }
+            rows.push_back(r);
+        }
+        CatalogueImportJob job;
+        job.tenantId = kTenant;
+        job.rows = batchesOf(rows, std::size_t(perBatch));
+        job.total = qint64(rows.size());
+        QVERIFY2(vault()->importInventoryStream(job), qPrintable(job.error));
+        QTEST(job.result.added, "added");
+        QTEST(job.result.updated, "updated");
+        QStringList after;
+        for (const InventoryItem &p : vault()->listInventoryItems(kTenant, false))
+            after << QStringLiteral("%1|%2|%3").arg(p.name, p.sku).arg(p.unit_price);
+        after.sort();
+        QTEST(after, "after");
+        // Another business's products are as they were.
+        for (const QString &line : storedProducts) {
+            const QStringList f = line.split(QLatin1Char('|'));
+            if (f[3] == QLatin1String("-")) continue;
+            SqliteProbe probe(vault()->databasePath());
+            QCOMPARE(probe.column(QStringLiteral("SELECT name || '|' || sku || '|' || unit_price FROM inventory_items "
+                                                 "WHERE tenant_id = '%1';")
+                                      .arg(f[3])),
+                     QStringList{f[2] + u'|' + f[1] + QStringLiteral("|1.0")});
+        }
     }
 
     // A file that gives a stored product nothing new writes nothing of it.

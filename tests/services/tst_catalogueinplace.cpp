@@ -3,7 +3,8 @@
 // copy is then exactly what a fresh reading of the file gives, product by
 // product with its indexes, and the catalogue was not read again for it
 // (any reading ahead is made to run out of memory, which the window would
-// hear). More rows than the copy holds have it read again, as exact.
+// hear). An import of more rows than the copy holds goes into it the same
+// way.
 #include "FreshVault.h"
 #include "RestoreBeside.h"
 
@@ -206,7 +207,7 @@ private slots:
         QTest::addRow("products added") << Change::Adds << 150 << true << true;
         QTest::addRow("products added, then priced again") << Change::AddsPricedAgain << 100 << true << true;
         QTest::addRow("the file as stored") << Change::Same << 100 << true << true;
-        QTest::addRow("more products than the copy holds") << Change::Adds << kStored + 200 << false << true;
+        QTest::addRow("more products than the copy holds") << Change::Adds << kStored + 200 << true << true;
     }
     void anImportGoesIntoTheCopy()
     {

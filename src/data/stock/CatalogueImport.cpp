@@ -4,6 +4,7 @@
 
 #include "data/stock/CatalogueImportJob.h"
 #include "data/stock/CategoryNames.h"
+#include "data/stock/ImportKeys.h"
 #include "data/stock/ImportMemory.h"
 #include "data/stock/ImportRow.h"
 #include "data/tables/DataTables.h"
@@ -39,10 +40,6 @@ namespace solvanta {
 
 namespace {
 
-// What the import holds beside its batch, per product of the file: the
-// keys rows of the same file meet it by (its code and its name) and its id,
-// as measured at a million.
-constexpr qint64 kKeyBytesPerProduct = 500;
 // The import's own page cache, in KiB (see run()).
 constexpr qint64 kImportCacheKiB = 160 * 1024;
 constexpr qint64 kImportCacheBytes = kImportCacheKiB * 1024;
@@ -86,19 +83,13 @@ private:
     quint64 m_ms, m_a, m_b;
 };
 
-// A key a row finds its product by: the product's id, and whether the file
-// added it (else it was stored before the import).
-struct Match {
-    QString id;
-    bool added = false;
-};
-
 // A product one batch touches.
 struct Touched {
     InventoryItem product;
     InventoryItem was; // as stored before this batch; empty for one it adds
     bool stored = false;
     bool storedBefore = false; // stored before the import
+    quint64 key = 0;           // its place among the import's keys, when stored before
 };
 
 // The batches the file's reader hands the writer, read while the one before
@@ -344,14 +335,11 @@ public:
                                             : problem;
             return;
         }
-        m_result.updated = int(m_changed.size());
-        m_result.unchanged = int(m_met.size() - m_changed.size());
+        m_result.updated = int(m_changed);
+        m_result.unchanged = int(m_met - m_changed);
         // The keys go before the commit: the catalogue is taken in (or read
         // again) after it.
-        m_keysBySku = {};
-        m_keysByName = {};
-        m_met = {};
-        m_changed = {};
+        m_keys.reset();
         // The indexes set aside are made once the keys have gone (what
         // SQLite sorts them with is held instead), and before anything is
         // told of the import: should one not be made, nothing was.
@@ -413,7 +401,7 @@ private:
         count.bind(1, m_tenant);
         const qint64 stored = count.next() ? count.int64(0) : 0;
         const qint64 total = m_job.total.load();
-        const qint64 needed = (total + stored) * kKeyBytesPerProduct + kBatchBytes;
+        const qint64 needed = ImportKeys::bytesFor(total + stored) + kBatchBytes;
         if (const qint64 left = memoryLeft(); stored > 0 && left >= 0 && needed > left) {
             m_job.error = fileOutOfMemoryRefusal(m_job.fileName, total, needed, left);
             return false;
@@ -424,14 +412,11 @@ private:
                        "SELECT id, sku, name FROM inventory_items WHERE tenant_id = ? AND "
                        "CAST(is_active AS INTEGER) <> 0 ORDER BY name ASC;");
         q.bind(1, m_tenant);
+        m_keys.emplace();
+        m_keys->reserve(std::size_t(std::max<qint64>(0, total + stored)));
         int rc = SQLITE_OK;
-        while ((rc = q.step()) == SQLITE_ROW) {
-            const QString id = q.text(0);
-            const QString sku = q.text(1).trimmed().toLower();
-            const QString name = q.text(2).trimmed().toLower();
-            if (!sku.isEmpty() && !m_keysBySku.contains(sku)) m_keysBySku.insert(sku, Match{id, false});
-            if (!name.isEmpty() && !m_keysByName.contains(name)) m_keysByName.insert(name, Match{id, false});
-        }
+        while ((rc = q.step()) == SQLITE_ROW)
+            m_keys->addStored(q.text(0), q.text(1).trimmed().toLower(), q.text(2).trimmed().toLower());
         if (rc != SQLITE_DONE) {
             m_job.error = QStringLiteral("The catalogue could not be read; nothing was imported.");
             return false;
@@ -452,14 +437,11 @@ private:
             const CatalogueImportRow &row = rows[r];
             const QString sku = row.item.sku.trimmed();
             const QString name = row.item.name.trimmed();
-            const Match *match = nullptr;
-            if ((row.fields & F::Sku) && !sku.isEmpty()) {
-                const auto it = m_keysBySku.constFind(sku.toLower());
-                if (it != m_keysBySku.constEnd()) match = &*it;
-            } else if (!name.isEmpty()) {
-                const auto it = m_keysByName.constFind(name.toLower());
-                if (it != m_keysByName.constEnd()) match = &*it;
-            }
+            std::optional<ImportKeys::Found> match;
+            if ((row.fields & F::Sku) && !sku.isEmpty())
+                match = m_keys->bySku(sku.toLower());
+            else if (!name.isEmpty())
+                match = m_keys->byName(name.toLower());
             if (match) {
                 auto at = placeOf.constFind(match->id);
                 if (at == placeOf.constEnd()) {
@@ -467,6 +449,7 @@ private:
                     Touched t;
                     t.stored = true;
                     t.storedBefore = !match->added;
+                    t.key = match->product;
                     t.product.id = match->id;
                     touched.push_back(std::move(t));
                     toRead << match->id;
@@ -482,9 +465,7 @@ private:
             t.product.id = m_addedIds.next();
             t.product.tenant_id = m_tenant;
             t.product.currency = m_job.currency;
-            const Match added{t.product.id, true};
-            if (!sku.isEmpty()) m_keysBySku.insert(sku.toLower(), added);
-            m_keysByName.insert(name.toLower(), added);
+            m_keys->addAdded(t.product.id, sku.toLower(), name.toLower());
             placeOf.insert(t.product.id, touched.size());
             target[r] = touched.size();
             touched.push_back(std::move(t));
@@ -518,7 +499,7 @@ private:
         std::vector<InventoryItem> toWrite;
         toWrite.reserve(touched.size());
         for (Touched &t : touched) {
-            if (t.storedBefore) m_met.insert(t.product.id);
+            if (t.storedBefore && m_keys->met(t.key)) ++m_met;
             if (t.stored) {
                 // A product the file gives nothing new is not written again:
                 // importing our own export into the shop it came from
@@ -527,7 +508,7 @@ private:
                 InventoryTable::rollUpVariants(same);
                 same.updated_at = t.was.updated_at;
                 if (same == t.was) continue;
-                if (t.storedBefore) m_changed.insert(t.product.id);
+                if (t.storedBefore && m_keys->changed(t.key)) ++m_changed;
             }
             t.product.updated_at = m_now;
             toWrite.push_back(std::move(t.product));
@@ -596,10 +577,11 @@ private:
     std::optional<CategoryNames> m_categories;
     AddedIds m_addedIds;
     std::size_t m_categoriesWritten = 0;
-    QHash<QString, Match> m_keysBySku;
-    QHash<QString, Match> m_keysByName;
-    QSet<QString> m_met;     // products stored before the import that the file meets
-    QSet<QString> m_changed; // of those, the ones it changes
+    // The codes and names rows meet a product by, the stored ones' and those
+    // the file adds.
+    std::optional<ImportKeys> m_keys;
+    qint64 m_met = 0;     // products stored before the import that the file meets
+    qint64 m_changed = 0; // of those, the ones it changes
     CatalogueImportResult m_result;
 };
 
@@ -617,7 +599,7 @@ void Catalogue::importInventoryStream(CatalogueImportJob &job)
     // caught (a container's own code may end the program instead). What it
     // takes follows the batch and the file's keys, not the rows held.
     const qint64 total = job.total.load();
-    const qint64 needed = total * kKeyBytesPerProduct + kBatchBytes;
+    const qint64 needed = ImportKeys::bytesFor(total) + kBatchBytes;
     const qint64 left = memoryLeft();
     if (left >= 0 && needed > left) {
         job.error = fileOutOfMemoryRefusal(job.fileName, total, needed, left);

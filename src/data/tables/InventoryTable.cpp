@@ -1156,10 +1156,16 @@ InventoryTable::CopyInPlace::CopyInPlace(InventoryTable &table, ReadConnection &
         if (!t.connection() || ReadConnection::onThisThread(t.core())) return;
         const std::size_t held = t.m_snapshot && t.m_snapshot->tenantId == tenantId ? t.m_snapshot->rows.size() : 0;
         m_before = t.m_versions.tableStamp("inventory_items");
-        // A copy not current (or none) is read again anyway, and a worker
-        // known to write more rows than the copy holds has it read again.
-        if (held == 0 || !(m_before == t.m_stamp) || t.m_merge || t.m_foreign || rows > held) return;
-        m_limit = held;
+        // A copy not current (or none) is read again anyway. A worker known
+        // to write more rows than the copy holds has them noted all the
+        // same, up to that many, while they are at most three times the
+        // copy's rows (a noted id takes about a third of a row of the copy):
+        // taken in, they are held once beside the copy, where reading it
+        // again would hold every row of the old copy twice until the new one
+        // is put in place. Past that, reading it again holds less.
+        if (held == 0 || !(m_before == t.m_stamp) || t.m_merge || t.m_foreign) return;
+        constexpr std::size_t kNotedRowsPerCopiedRow = 3;
+        m_limit = rows <= held * kNotedRowsPerCopiedRow ? std::max(held, rows) : held;
     }
     // The worker's own row changes of the table, counted on its connection
     // from here (the first look may only start the counting).
@@ -1180,8 +1186,9 @@ bool InventoryTable::noteInPlace(const QString &id)
     CopyInPlace *in = t_copyInPlace;
     if (!in || &in->m_table != this || !in->m_on) return false;
     if (in->m_ids.size() >= in->m_limit) {
-        // More than the copy holds: it is read again after the worker, and
-        // nothing is held for it meanwhile.
+        // More than the copy holds (or than the worker said it would write):
+        // it is read again after the worker, and nothing is held for it
+        // meanwhile.
         in->m_on = false;
         std::vector<QString>().swap(in->m_ids);
         return true;

@@ -211,8 +211,10 @@ public:
     // committed, the copy kept for this vault's own connection reads back
     // only those rows, a batch at a time, and takes them in place, rather
     // than the whole catalogue being read again beside it. Rows are noted
-    // only while they are fewer than the copy holds: past that, reading the
-    // copy again costs less than holding them, and it is read as before.
+    // while they are fewer than the copy holds, or than the worker said it
+    // would write when that is at most three times as many: past that,
+    // reading the copy again costs less than holding them, and it is read
+    // as before.
     class CopyInPlace {
     public:
         // With the worker's write turn taken, before its transaction begins
