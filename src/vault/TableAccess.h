@@ -132,8 +132,7 @@ protected:
     QByteArray sealOutboxPayloadBytes(const QString &entityId, const QString &localUuid,
                                       const QByteArray &payloadUtf8, bool *ok) const
     {
-        return m_core.encryptFieldBytes(payloadUtf8, QStringLiteral("outbox:") + outboxKeyId(entityId, localUuid),
-                                        ok);
+        return sealedOutboxPayloadBytes(m_core, entityId, localUuid, payloadUtf8, ok);
     }
     // `sealedPayload` as it binds: what sealOutboxPayloadBytes() gave.
     bool queueSealedOutbox(const QString &tenantId, const QString &entityType, const QString &entityId,
@@ -162,6 +161,12 @@ public:
                                        const QString &payloadText, bool *ok)
     {
         return core.encryptField(payloadText, QStringLiteral("outbox:") + outboxKeyId(entityId, localUuid), ok);
+    }
+    // The same of a payload written as UTF-8: the bytes as they bind.
+    static QByteArray sealedOutboxPayloadBytes(const VaultCore &core, const QString &entityId,
+                                               const QString &localUuid, const QByteArray &payloadUtf8, bool *ok)
+    {
+        return core.encryptFieldBytes(payloadUtf8, QStringLiteral("outbox:") + outboxKeyId(entityId, localUuid), ok);
     }
     static bool writeSealedOutboxRow(const VaultCore &core, SqlStatement &insert, const QString &tenantId,
                                      const QString &entityType, const QString &entityId, const QString &localUuid,

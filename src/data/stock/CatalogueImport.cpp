@@ -200,12 +200,10 @@ private:
                 ready[i] = InventoryTable::readyRow(std::move(m_items[i]));
                 if (!ready[i].refusal.isEmpty()) continue;
                 const InventoryItem &row = ready[i].row;
-                const QByteArray payload =
-                    QJsonDocument(InventoryTable::outboxPayload(row)).toJson(QJsonDocument::Compact);
                 bool ok = false;
-                const QString stored =
-                    TableAccess::sealedOutboxPayload(m_core, row.id, row.id, QString::fromUtf8(payload), &ok);
-                if (ok) sealed[i] = stored.toUtf8();
+                QByteArray stored = TableAccess::sealedOutboxPayloadBytes(
+                    m_core, row.id, row.id, InventoryTable::outboxPayloadUtf8(row), &ok);
+                if (ok) sealed[i] = std::move(stored);
             }
             std::lock_guard lock(m_mutex);
             m_made[run] = 1;

@@ -446,6 +446,53 @@ QJsonObject InventoryTable::outboxPayload(const InventoryItem &item)
     };
 }
 
+QByteArray InventoryTable::outboxPayloadUtf8(const InventoryItem &item)
+{
+    // A product with variants or components takes the general path for their records.
+    if (!item.variants.isEmpty() || !item.bom.isEmpty())
+        return QJsonDocument(outboxPayload(item)).toJson(QJsonDocument::Compact);
+    QByteArray out;
+    // The keys and the usual values take some 550 bytes; the longer texts
+    // are counted in, so the text is made without moving.
+    out.reserve(640 + item.image_data.size() + item.name.size() * 3 + item.sku.size() + item.barcode.size() +
+                item.category_id.size() + item.unit.size() + item.currency.size() + item.batch_number.size() +
+                item.expiry_date.size());
+    out += '{';
+    // outboxPayload()'s keys in their sorted order.
+    JsonText::ObjectWriter o{out};
+    o.text("barcode", item.barcode);
+    o.text("batch_number", item.batch_number);
+    o.key("bom_components");
+    out += "[]";
+    if (item.category_id.isEmpty())
+        o.null("category_id");
+    else
+        o.text("category_id", item.category_id);
+    o.number("cost_price", item.cost_price);
+    o.text("currency", item.currency);
+    o.text("expiry_date", item.expiry_date);
+    o.text("image_data", item.image_data);
+    o.flag("is_active", item.is_active);
+    o.flag("is_taxable", item.is_taxable);
+    o.number("low_stock_threshold", item.low_stock_threshold);
+    o.text("name", item.name);
+    o.text("sku", item.sku);
+    o.number("stock_qty", item.stock_qty);
+    o.number("tax_rate", item.tax_rate);
+    o.flag("track_inventory", item.track_inventory);
+    o.flag("track_serials", item.track_serials);
+    o.text("unit", item.unit);
+    o.number("unit_price", item.unit_price);
+    o.key("variants");
+    out += "[]";
+    o.key("warranty_months");
+    JsonText::appendInteger(out, qint64(item.warranty_months));
+    o.number("wholesale_min_qty", item.wholesale_min_qty);
+    o.number("wholesale_price", item.wholesale_price);
+    out += '}';
+    return out;
+}
+
 QJsonObject InventoryTable::soldPayload(const InventoryItem &item)
 {
     return QJsonObject{

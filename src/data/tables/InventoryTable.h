@@ -262,6 +262,9 @@ public:
     static void rollUpVariants(InventoryItem &item);
     // The 23-member outbox payload of a product.
     static QJsonObject outboxPayload(const InventoryItem &item);
+    // Its compact text as UTF-8, written directly (the same bytes as through
+    // QJsonDocument), as an import seals it for each of its rows.
+    static QByteArray outboxPayloadUtf8(const InventoryItem &item);
     // The 18-key outbox payload of a sold product.
     static QJsonObject soldPayload(const InventoryItem &item);
     // Its compact text as UTF-8, written directly (the same bytes as through
