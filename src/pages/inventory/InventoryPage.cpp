@@ -107,39 +107,13 @@ void InventoryPage::buildHeader(QVBoxLayout *root)
                                        this);
     connect(m_autoReorderButton, &QPushButton::clicked, this, [this] { openReorderForecastDialog(); });
     m_toolsButton = headerButton(QStringLiteral("  Tools"), 0xF1DE, themeSecondaryTextColor(), QString(), this);
+    // The menu's entries are made when it is first opened (or first asked
+    // for): the page's first showing draws only the button. The press that
+    // opens it fills it before the button pops it up, so it is placed at its
+    // full size.
+    connect(m_toolsButton, &QPushButton::pressed, this, &InventoryPage::fillToolsMenu);
     auto *menu = new QMenu(m_toolsButton);
-    auto addEntry = [&](const QString &text, int glyph, const char *color, auto slot) {
-        QAction *action = menu->addAction(glyphIcon(glyph, QColor(color), 13), text);
-        connect(action, &QAction::triggered, this, slot);
-        return action;
-    };
-    m_manageCategoriesAction = addEntry(QStringLiteral("Manage Categories && Subcategories..."), 0xF5FD, "#6366F1",
-                                        [this] { openCategoryDialog(); });
-    m_stockTakeAction = addEntry(QStringLiteral("Physical Stock-Take && Variance Audit..."), 0xF0AE, "#059669",
-                                 [this] { openStockTakeDialog(); });
-    m_branchTransfersAction = addEntry(QStringLiteral("Branch-to-Branch Stock Transfers..."), 0xF362, "#0EA5E9",
-                                       [this] { openStockTransferDialog(); });
-    addEntry(QStringLiteral("Serial / IMEI && Warranty Lookup..."), 0xF3ED, "#059669",
-             [this] { openSerialLedgerDialog(nullptr); });
-    m_breakBulkAction = addEntry(QStringLiteral("Break-Bulk Unit Converter (Sack/Carton → Retail)..."), 0xF49E,
-                                 "#D97706", [this] { openBreakBulkDialog(); });
-    addEntry(QStringLiteral("Smart Reorder Forecast && Auto-LPO Generator..."), 0xF201, "#D97706",
-             [this] { openReorderForecastDialog(); });
-    addEntry(QStringLiteral("Manufacturing && Production Batch Runs (MFG)..."), 0xF013, "#7C3AED",
-             [this] { openProductionBatchesDialog(); });
-    addEntry(QStringLiteral("Field-Agent Van Loadout && Consignment (CSG)..."), 0xF0D1, "#0D9488",
-             [this] { openConsignmentLoadoutDialog(); });
-    addEntry(QStringLiteral("Spoilage, Breakage && Tax Write-Off Register (WST)..."), 0xF2ED, "#DC2626",
-             [this] { openStockWastageDialog(); });
-    addEntry(QStringLiteral("Warehouse Bin / Shelf Locations && Picking Slips..."), 0xF3C5, "#0EA5E9",
-             [this] { openBinPickingStudioDialog(); });
-    addEntry(QStringLiteral("Multi-Warehouse / Store Locations && Balances (LOC)..."), 0xF54E, "#4F46E5",
-             [this] { openWarehouseLocationsDialog(); });
-    m_toolsDesksAnchor = menu->addSeparator();
-    m_quickBooksAction = addEntry(QStringLiteral("QuickBooks Import / Export (.CSV / .IIF)..."), 0xF021, "#10B981",
-                                  [this] { openQuickBooksDialog(); });
-    m_importAction = addEntry(QStringLiteral("Import Excel (.XLSX) / CSV..."), 0xF093, "#0EA5E9", [this] { importCsv(); });
-    m_exportAction = addEntry(QStringLiteral("Export Excel (.XLSX) / CSV..."), 0xF019, "#059669", [this] { exportCsv(); });
+    connect(menu, &QMenu::aboutToShow, this, &InventoryPage::fillToolsMenu);
     m_toolsButton->setMenu(menu);
 
     m_addProductButton = new QPushButton(QStringLiteral("  Add Product"), this);
@@ -226,7 +200,10 @@ void InventoryPage::buildCatalogueCard(QVBoxLayout *root)
     connect(m_categoryFilter, &QComboBox::currentIndexChanged, this, &InventoryPage::applyFilter);
     connect(m_stockFilter, &QComboBox::currentIndexChanged, this, &InventoryPage::applyFilter);
 
-    m_table = new QTableView(card);
+    // The stack first and its pages made under it: a table moved in from
+    // the card would be styled a second time.
+    m_tableStack = new TableViewStack(card);
+    m_table = new QTableView(m_tableStack);
     m_table->setObjectName(QStringLiteral("InventoryTable"));
     m_table->setModel(m_model);
     styleDataTable(m_table, kRowHeight);
@@ -255,12 +232,18 @@ void InventoryPage::buildCatalogueCard(QVBoxLayout *root)
     connect(m_actions, &RowActionsDelegate::clicked, this,
             [this](const QModelIndex &index, int action) { onRowAction(index.row(), action); });
 
-    auto *empty = new EmptyStateWidget(
-        0xF468, QStringLiteral("#4F46E5"), QStringLiteral("No products in your catalog yet"),
-        QStringLiteral("Add your first product or import a CSV spreadsheet to track stock levels and start selling."),
-        QStringLiteral("Add First Product"), card);
-    connect(empty, &EmptyStateWidget::actionClicked, this, [this] { openItemDialog(nullptr); });
-    m_tableStack = new TableViewStack(m_table, empty, card);
+    // The "no products yet" state is made the first time the catalogue is
+    // found empty: a shop with products never builds it.
+    m_tableStack->setPagesMakingEmptyState(m_table, [this](QWidget *parent) {
+        auto *empty = new EmptyStateWidget(
+            0xF468, QStringLiteral("#4F46E5"), QStringLiteral("No products in your catalog yet"),
+            QStringLiteral(
+                "Add your first product or import a CSV spreadsheet to track stock levels and start selling."),
+            QStringLiteral("Add First Product"), parent);
+        empty->setObjectName(QStringLiteral("InventoryEmptyState"));
+        connect(empty, &EmptyStateWidget::actionClicked, this, [this] { openItemDialog(nullptr); });
+        return empty;
+    });
     layout->addWidget(m_tableStack, 1);
     root->addWidget(card, 1);
 }
@@ -334,29 +317,38 @@ void InventoryPage::applyPermissions()
     m_stockValueCard->setVisible(seesStockValue(map));
     m_categoriesButton->setVisible(categories >= AccessLevel::ViewOnly);
     m_categoriesButton->setEnabled(categories >= AccessLevel::ViewOnly);
-    m_manageCategoriesAction->setVisible(categories >= AccessLevel::ViewOnly);
-    m_manageCategoriesAction->setEnabled(categories >= AccessLevel::ViewOnly);
-    m_quickBooksAction->setVisible(mayOpenMigrationStudio(m_vault));
-    m_importAction->setVisible(catalog == AccessLevel::FullAccess);
-    m_importAction->setEnabled(catalog == AccessLevel::FullAccess);
-    m_exportAction->setVisible(categories >= AccessLevel::ViewOnly);
-    const std::pair<QObject *, void (InventoryPage::*)()> gated[] = {
-        {m_stockTakeAction, &InventoryPage::openStockTakeDialog},
-        {m_branchTransfersAction, &InventoryPage::openStockTransferDialog},
-        {m_breakBulkAction, &InventoryPage::openBreakBulkDialog},
-        // The forecast raises purchase orders: offered to whoever may adjust stock.
-        {m_autoReorderButton, &InventoryPage::openReorderForecastDialog}};
-    for (const auto &[control, builder] : gated) {
-        const bool may = mayOpen(builder);
-        control->setProperty("visible", may);
-        control->setProperty("enabled", may);
-    }
+    // The forecast raises purchase orders: offered to whoever may adjust stock.
+    const bool mayReorder = mayOpen(&InventoryPage::openReorderForecastDialog);
+    m_autoReorderButton->setVisible(mayReorder);
+    m_autoReorderButton->setEnabled(mayReorder);
+    if (m_toolsMenuFilled) applyToolsPermissions(map);
     m_addProductButton->setVisible(catalog == AccessLevel::FullAccess);
     m_addProductButton->setEnabled(catalog == AccessLevel::FullAccess);
     m_table->setColumnHidden(InventoryModel::ActionsColumn,
                              catalog < AccessLevel::FullAccess && stock < AccessLevel::FullAccess);
     m_model->setCanEdit(catalog == AccessLevel::FullAccess);
     m_actions->setRestockEnabled(stock == AccessLevel::FullAccess);
+}
+
+void InventoryPage::applyToolsPermissions(const PermissionMap &map)
+{
+    const int categories = permissionLevel(map, QStringLiteral("inventory.categories"));
+    const int catalog = permissionLevel(map, QStringLiteral("inventory.catalog"));
+    m_manageCategoriesAction->setVisible(categories >= AccessLevel::ViewOnly);
+    m_manageCategoriesAction->setEnabled(categories >= AccessLevel::ViewOnly);
+    m_quickBooksAction->setVisible(mayOpenMigrationStudio(m_vault));
+    m_importAction->setVisible(catalog == AccessLevel::FullAccess);
+    m_importAction->setEnabled(catalog == AccessLevel::FullAccess);
+    m_exportAction->setVisible(categories >= AccessLevel::ViewOnly);
+    const std::pair<QAction *, void (InventoryPage::*)()> gated[] = {
+        {m_stockTakeAction, &InventoryPage::openStockTakeDialog},
+        {m_branchTransfersAction, &InventoryPage::openStockTransferDialog},
+        {m_breakBulkAction, &InventoryPage::openBreakBulkDialog}};
+    for (const auto &[action, builder] : gated) {
+        const bool may = mayOpen(builder);
+        action->setVisible(may);
+        action->setEnabled(may);
+    }
 }
 
 void InventoryPage::reloadCategoryFilter(const std::vector<InventoryCategory> &categories)
@@ -385,9 +377,64 @@ void InventoryPage::openQuickBooksDialog()
     refresh();
 }
 
+void InventoryPage::fillToolsMenu()
+{
+    QMenu *menu = m_toolsButton ? m_toolsButton->menu() : nullptr;
+    if (!menu || m_toolsMenuFilled) return;
+    m_toolsMenuFilled = true;
+    auto addEntry = [&](const QString &text, int glyph, const char *color, auto slot) {
+        QAction *action = menu->addAction(glyphIcon(glyph, QColor(color), 13), text);
+        connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
+    m_manageCategoriesAction = addEntry(QStringLiteral("Manage Categories && Subcategories..."), 0xF5FD, "#6366F1",
+                                        [this] { openCategoryDialog(); });
+    m_stockTakeAction = addEntry(QStringLiteral("Physical Stock-Take && Variance Audit..."), 0xF0AE, "#059669",
+                                 [this] { openStockTakeDialog(); });
+    m_branchTransfersAction = addEntry(QStringLiteral("Branch-to-Branch Stock Transfers..."), 0xF362, "#0EA5E9",
+                                       [this] { openStockTransferDialog(); });
+    addEntry(QStringLiteral("Serial / IMEI && Warranty Lookup..."), 0xF3ED, "#059669",
+             [this] { openSerialLedgerDialog(nullptr); });
+    m_breakBulkAction = addEntry(QStringLiteral("Break-Bulk Unit Converter (Sack/Carton → Retail)..."), 0xF49E,
+                                 "#D97706", [this] { openBreakBulkDialog(); });
+    addEntry(QStringLiteral("Smart Reorder Forecast && Auto-LPO Generator..."), 0xF201, "#D97706",
+             [this] { openReorderForecastDialog(); });
+    addEntry(QStringLiteral("Manufacturing && Production Batch Runs (MFG)..."), 0xF013, "#7C3AED",
+             [this] { openProductionBatchesDialog(); });
+    addEntry(QStringLiteral("Field-Agent Van Loadout && Consignment (CSG)..."), 0xF0D1, "#0D9488",
+             [this] { openConsignmentLoadoutDialog(); });
+    addEntry(QStringLiteral("Spoilage, Breakage && Tax Write-Off Register (WST)..."), 0xF2ED, "#DC2626",
+             [this] { openStockWastageDialog(); });
+    addEntry(QStringLiteral("Warehouse Bin / Shelf Locations && Picking Slips..."), 0xF3C5, "#0EA5E9",
+             [this] { openBinPickingStudioDialog(); });
+    addEntry(QStringLiteral("Multi-Warehouse / Store Locations && Balances (LOC)..."), 0xF54E, "#4F46E5",
+             [this] { openWarehouseLocationsDialog(); });
+    m_toolsDesksAnchor = menu->addSeparator();
+    m_quickBooksAction = addEntry(QStringLiteral("QuickBooks Import / Export (.CSV / .IIF)..."), 0xF021, "#10B981",
+                                  [this] { openQuickBooksDialog(); });
+    m_importAction = addEntry(QStringLiteral("Import Excel (.XLSX) / CSV..."), 0xF093, "#0EA5E9", [this] { importCsv(); });
+    m_exportAction = addEntry(QStringLiteral("Export Excel (.XLSX) / CSV..."), 0xF019, "#059669", [this] { exportCsv(); });
+    // The industry desks handed in before the menu was made, in the order given.
+    std::vector<std::vector<InventoryToolsEntry>> waiting;
+    waiting.swap(m_waitingToolsEntries);
+    for (const std::vector<InventoryToolsEntry> &entries : waiting)
+        insertToolsEntries(entries);
+    if (m_vault && m_vault->isOpen()) applyToolsPermissions(m_vault->currentPermissions());
+}
+
 void InventoryPage::addToolsEntries(const std::vector<InventoryToolsEntry> &entries)
 {
-    QMenu *menu = toolsMenu();
+    if (entries.empty()) return;
+    if (!m_toolsMenuFilled) {
+        m_waitingToolsEntries.push_back(entries);
+        return;
+    }
+    insertToolsEntries(entries);
+}
+
+void InventoryPage::insertToolsEntries(const std::vector<InventoryToolsEntry> &entries)
+{
+    QMenu *menu = m_toolsButton ? m_toolsButton->menu() : nullptr;
     if (!menu || entries.empty()) return;
     // A few dozen desks in one list would run off a laptop's screen: each
     // family gets a submenu, in family order, its desks in the order given.
@@ -425,7 +472,11 @@ void InventoryPage::addToolsEntries(const std::vector<InventoryToolsEntry> &entr
     menu->insertActions(m_toolsDesksAnchor, actions);
 }
 
-QMenu *InventoryPage::toolsMenu() const { return m_toolsButton ? m_toolsButton->menu() : nullptr; }
+QMenu *InventoryPage::toolsMenu()
+{
+    fillToolsMenu();
+    return m_toolsButton ? m_toolsButton->menu() : nullptr;
+}
 
 void InventoryPage::onDataChanged()
 {
@@ -445,7 +496,11 @@ void InventoryPage::showEvent(QShowEvent *event)
 
 void InventoryPage::refresh()
 {
-    if (!m_vault || !m_vault->isOpen()) return;
+    if (!m_vault || !m_vault->isOpen()) {
+        // Nothing to read: the list as for an empty catalogue.
+        m_tableStack->refreshEmptyState();
+        return;
+    }
     m_stale = false;
     applyPermissions();
     const QString tenant = tenantId();
