@@ -107,12 +107,44 @@ void InventoryPage::buildHeader(QVBoxLayout *root)
                                        this);
     connect(m_autoReorderButton, &QPushButton::clicked, this, [this] { openReorderForecastDialog(); });
     m_toolsButton = headerButton(QStringLiteral("  Tools"), 0xF1DE, themeSecondaryTextColor(), QString(), this);
-    // The menu's entries are made when it is first opened (or first asked
-    // for): the page's first showing draws only the button. The press that
-    // opens it fills it before the button pops it up, so it is placed at its
-    // full size.
-    connect(m_toolsButton, &QPushButton::pressed, this, &InventoryPage::fillToolsMenu);
     auto *menu = new QMenu(m_toolsButton);
+    auto addEntry = [&](const QString &text, int glyph, const char *color, auto slot) {
+        QAction *action = menu->addAction(glyphIcon(glyph, QColor(color), 13), text);
+        connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
+    m_manageCategoriesAction = addEntry(QStringLiteral("Manage Categories && Subcategories..."), 0xF5FD, "#6366F1",
+                                        [this] { openCategoryDialog(); });
+    m_stockTakeAction = addEntry(QStringLiteral("Physical Stock-Take && Variance Audit..."), 0xF0AE, "#059669",
+                                 [this] { openStockTakeDialog(); });
+    m_branchTransfersAction = addEntry(QStringLiteral("Branch-to-Branch Stock Transfers..."), 0xF362, "#0EA5E9",
+                                       [this] { openStockTransferDialog(); });
+    addEntry(QStringLiteral("Serial / IMEI && Warranty Lookup..."), 0xF3ED, "#059669",
+             [this] { openSerialLedgerDialog(nullptr); });
+    m_breakBulkAction = addEntry(QStringLiteral("Break-Bulk Unit Converter (Sack/Carton → Retail)..."), 0xF49E,
+                                 "#D97706", [this] { openBreakBulkDialog(); });
+    addEntry(QStringLiteral("Smart Reorder Forecast && Auto-LPO Generator..."), 0xF201, "#D97706",
+             [this] { openReorderForecastDialog(); });
+    addEntry(QStringLiteral("Manufacturing && Production Batch Runs (MFG)..."), 0xF013, "#7C3AED",
+             [this] { openProductionBatchesDialog(); });
+    addEntry(QStringLiteral("Field-Agent Van Loadout && Consignment (CSG)..."), 0xF0D1, "#0D9488",
+             [this] { openConsignmentLoadoutDialog(); });
+    addEntry(QStringLiteral("Spoilage, Breakage && Tax Write-Off Register (WST)..."), 0xF2ED, "#DC2626",
+             [this] { openStockWastageDialog(); });
+    addEntry(QStringLiteral("Warehouse Bin / Shelf Locations && Picking Slips..."), 0xF3C5, "#0EA5E9",
+             [this] { openBinPickingStudioDialog(); });
+    addEntry(QStringLiteral("Multi-Warehouse / Store Locations && Balances (LOC)..."), 0xF54E, "#4F46E5",
+             [this] { openWarehouseLocationsDialog(); });
+    m_toolsDesksAnchor = menu->addSeparator();
+    m_quickBooksAction = addEntry(QStringLiteral("QuickBooks Import / Export (.CSV / .IIF)..."), 0xF021, "#10B981",
+                                  [this] { openQuickBooksDialog(); });
+    m_importAction = addEntry(QStringLiteral("Import Excel (.XLSX) / CSV..."), 0xF093, "#0EA5E9", [this] { importCsv(); });
+    m_exportAction = addEntry(QStringLiteral("Export Excel (.XLSX) / CSV..."), 0xF019, "#059669", [this] { exportCsv(); });
+    // The industry desks' entries (and their families' submenus) are made
+    // when the menu is first opened or asked for: the page's first showing
+    // draws only the button. The press that opens it fills it before the
+    // button pops it up, so it is placed at its full size.
+    connect(m_toolsButton, &QPushButton::pressed, this, &InventoryPage::fillToolsMenu);
     connect(menu, &QMenu::aboutToShow, this, &InventoryPage::fillToolsMenu);
     m_toolsButton->setMenu(menu);
 
@@ -317,38 +349,29 @@ void InventoryPage::applyPermissions()
     m_stockValueCard->setVisible(seesStockValue(map));
     m_categoriesButton->setVisible(categories >= AccessLevel::ViewOnly);
     m_categoriesButton->setEnabled(categories >= AccessLevel::ViewOnly);
-    // The forecast raises purchase orders: offered to whoever may adjust stock.
-    const bool mayReorder = mayOpen(&InventoryPage::openReorderForecastDialog);
-    m_autoReorderButton->setVisible(mayReorder);
-    m_autoReorderButton->setEnabled(mayReorder);
-    if (m_toolsMenuFilled) applyToolsPermissions(map);
-    m_addProductButton->setVisible(catalog == AccessLevel::FullAccess);
-    m_addProductButton->setEnabled(catalog == AccessLevel::FullAccess);
-    m_table->setColumnHidden(InventoryModel::ActionsColumn,
-                             catalog < AccessLevel::FullAccess && stock < AccessLevel::FullAccess);
-    m_model->setCanEdit(catalog == AccessLevel::FullAccess);
-    m_actions->setRestockEnabled(stock == AccessLevel::FullAccess);
-}
-
-void InventoryPage::applyToolsPermissions(const PermissionMap &map)
-{
-    const int categories = permissionLevel(map, QStringLiteral("inventory.categories"));
-    const int catalog = permissionLevel(map, QStringLiteral("inventory.catalog"));
     m_manageCategoriesAction->setVisible(categories >= AccessLevel::ViewOnly);
     m_manageCategoriesAction->setEnabled(categories >= AccessLevel::ViewOnly);
     m_quickBooksAction->setVisible(mayOpenMigrationStudio(m_vault));
     m_importAction->setVisible(catalog == AccessLevel::FullAccess);
     m_importAction->setEnabled(catalog == AccessLevel::FullAccess);
     m_exportAction->setVisible(categories >= AccessLevel::ViewOnly);
-    const std::pair<QAction *, void (InventoryPage::*)()> gated[] = {
+    const std::pair<QObject *, void (InventoryPage::*)()> gated[] = {
         {m_stockTakeAction, &InventoryPage::openStockTakeDialog},
         {m_branchTransfersAction, &InventoryPage::openStockTransferDialog},
-        {m_breakBulkAction, &InventoryPage::openBreakBulkDialog}};
-    for (const auto &[action, builder] : gated) {
+        {m_breakBulkAction, &InventoryPage::openBreakBulkDialog},
+        // The forecast raises purchase orders: offered to whoever may adjust stock.
+        {m_autoReorderButton, &InventoryPage::openReorderForecastDialog}};
+    for (const auto &[control, builder] : gated) {
         const bool may = mayOpen(builder);
-        action->setVisible(may);
-        action->setEnabled(may);
+        control->setProperty("visible", may);
+        control->setProperty("enabled", may);
     }
+    m_addProductButton->setVisible(catalog == AccessLevel::FullAccess);
+    m_addProductButton->setEnabled(catalog == AccessLevel::FullAccess);
+    m_table->setColumnHidden(InventoryModel::ActionsColumn,
+                             catalog < AccessLevel::FullAccess && stock < AccessLevel::FullAccess);
+    m_model->setCanEdit(catalog == AccessLevel::FullAccess);
+    m_actions->setRestockEnabled(stock == AccessLevel::FullAccess);
 }
 
 void InventoryPage::reloadCategoryFilter(const std::vector<InventoryCategory> &categories)
@@ -379,57 +402,21 @@ void InventoryPage::openQuickBooksDialog()
 
 void InventoryPage::fillToolsMenu()
 {
-    QMenu *menu = m_toolsButton ? m_toolsButton->menu() : nullptr;
-    if (!menu || m_toolsMenuFilled) return;
-    m_toolsMenuFilled = true;
-    auto addEntry = [&](const QString &text, int glyph, const char *color, auto slot) {
-        QAction *action = menu->addAction(glyphIcon(glyph, QColor(color), 13), text);
-        connect(action, &QAction::triggered, this, slot);
-        return action;
-    };
-    m_manageCategoriesAction = addEntry(QStringLiteral("Manage Categories && Subcategories..."), 0xF5FD, "#6366F1",
-                                        [this] { openCategoryDialog(); });
-    m_stockTakeAction = addEntry(QStringLiteral("Physical Stock-Take && Variance Audit..."), 0xF0AE, "#059669",
-                                 [this] { openStockTakeDialog(); });
-    m_branchTransfersAction = addEntry(QStringLiteral("Branch-to-Branch Stock Transfers..."), 0xF362, "#0EA5E9",
-                                       [this] { openStockTransferDialog(); });
-    addEntry(QStringLiteral("Serial / IMEI && Warranty Lookup..."), 0xF3ED, "#059669",
-             [this] { openSerialLedgerDialog(nullptr); });
-    m_breakBulkAction = addEntry(QStringLiteral("Break-Bulk Unit Converter (Sack/Carton → Retail)..."), 0xF49E,
-                                 "#D97706", [this] { openBreakBulkDialog(); });
-    addEntry(QStringLiteral("Smart Reorder Forecast && Auto-LPO Generator..."), 0xF201, "#D97706",
-             [this] { openReorderForecastDialog(); });
-    addEntry(QStringLiteral("Manufacturing && Production Batch Runs (MFG)..."), 0xF013, "#7C3AED",
-             [this] { openProductionBatchesDialog(); });
-    addEntry(QStringLiteral("Field-Agent Van Loadout && Consignment (CSG)..."), 0xF0D1, "#0D9488",
-             [this] { openConsignmentLoadoutDialog(); });
-    addEntry(QStringLiteral("Spoilage, Breakage && Tax Write-Off Register (WST)..."), 0xF2ED, "#DC2626",
-             [this] { openStockWastageDialog(); });
-    addEntry(QStringLiteral("Warehouse Bin / Shelf Locations && Picking Slips..."), 0xF3C5, "#0EA5E9",
-             [this] { openBinPickingStudioDialog(); });
-    addEntry(QStringLiteral("Multi-Warehouse / Store Locations && Balances (LOC)..."), 0xF54E, "#4F46E5",
-             [this] { openWarehouseLocationsDialog(); });
-    m_toolsDesksAnchor = menu->addSeparator();
-    m_quickBooksAction = addEntry(QStringLiteral("QuickBooks Import / Export (.CSV / .IIF)..."), 0xF021, "#10B981",
-                                  [this] { openQuickBooksDialog(); });
-    m_importAction = addEntry(QStringLiteral("Import Excel (.XLSX) / CSV..."), 0xF093, "#0EA5E9", [this] { importCsv(); });
-    m_exportAction = addEntry(QStringLiteral("Export Excel (.XLSX) / CSV..."), 0xF019, "#059669", [this] { exportCsv(); });
-    // The industry desks handed in before the menu was made, in the order given.
+    m_toolsMenuOpened = true;
+    if (m_waitingToolsEntries.empty()) return;
+    // The desks handed in before the menu was first opened, in the order given.
     std::vector<std::vector<InventoryToolsEntry>> waiting;
     waiting.swap(m_waitingToolsEntries);
     for (const std::vector<InventoryToolsEntry> &entries : waiting)
         insertToolsEntries(entries);
-    if (m_vault && m_vault->isOpen()) applyToolsPermissions(m_vault->currentPermissions());
 }
 
 void InventoryPage::addToolsEntries(const std::vector<InventoryToolsEntry> &entries)
 {
     if (entries.empty()) return;
-    if (!m_toolsMenuFilled) {
-        m_waitingToolsEntries.push_back(entries);
-        return;
-    }
-    insertToolsEntries(entries);
+    m_waitingToolsEntries.push_back(entries);
+    // Once the menu has been opened, what comes later goes in at once.
+    if (m_toolsMenuOpened) fillToolsMenu();
 }
 
 void InventoryPage::insertToolsEntries(const std::vector<InventoryToolsEntry> &entries)

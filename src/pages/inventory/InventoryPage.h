@@ -8,7 +8,6 @@
 #include "pages/CatalogueArrival.h"
 #include "records/CatalogueRecords.h"
 #include "records/Products.h"
-#include "records/access/Permissions.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -127,7 +126,6 @@ private:
     void buildKpis(QVBoxLayout *root);
     void buildCatalogueCard(QVBoxLayout *root);
     void applyPermissions();
-    void applyToolsPermissions(const PermissionMap &map);
     void fillToolsMenu();
     void insertToolsEntries(const std::vector<InventoryToolsEntry> &entries);
     void reloadCategoryFilter(const std::vector<InventoryCategory> &categories);
@@ -173,8 +171,8 @@ private:
     QAction *m_importAction = nullptr;
     QAction *m_exportAction = nullptr;
     QAction *m_toolsDesksAnchor = nullptr; // the industry desks go in before it
-    bool m_toolsMenuFilled = false;
-    std::vector<std::vector<InventoryToolsEntry>> m_waitingToolsEntries; // until the menu is made
+    bool m_toolsMenuOpened = false; // opened or asked for once: desks go in as they come
+    std::vector<std::vector<InventoryToolsEntry>> m_waitingToolsEntries; // until then
     QPushButton *m_addProductButton = nullptr;
     QTableView *m_table = nullptr;
     TableViewStack *m_tableStack = nullptr;
