@@ -189,11 +189,29 @@ void TableViewStack::setPages(QTableView *table, EmptyStateWidget *emptyState)
     refreshEmptyState();
 }
 
+void TableViewStack::setPagesMakingEmptyState(QTableView *table, EmptyStateMaker makeEmptyState)
+{
+    if (m_table || m_empty || m_makeEmpty)
+        return; // its pages are given once
+    m_table = table;
+    m_makeEmpty = std::move(makeEmptyState);
+    if (m_table)
+        addWidget(m_table);
+}
+
 void TableViewStack::refreshEmptyState()
 {
-    if (!m_table || !m_empty)
+    if (!m_table)
         return;
     const int rows = m_table->model() ? m_table->model()->rowCount() : 0;
+    if (!m_empty && rows == 0 && m_makeEmpty) {
+        m_empty = m_makeEmpty(this);
+        m_makeEmpty = nullptr;
+        if (m_empty)
+            addWidget(m_empty);
+    }
+    if (!m_empty)
+        return;
     setCurrentIndex(rows == 0 ? 1 : 0);
 }
 

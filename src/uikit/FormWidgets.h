@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QVector>
 
+#include <functional>
+
 class QGridLayout;
 class QLabel;
 class QPropertyAnimation;
@@ -75,11 +77,19 @@ public:
     // setPages: a styled widget moved in from another parent is styled again.
     explicit TableViewStack(QWidget *parent);
     void setPages(QTableView *table, EmptyStateWidget *emptyState);
+    // The same with an empty state made under the stack only when
+    // refreshEmptyState first finds the table without rows: a list that is
+    // never empty never builds it. The table shows until then.
+    using EmptyStateMaker = std::function<EmptyStateWidget *(QWidget *parent)>;
+    void setPagesMakingEmptyState(QTableView *table, EmptyStateMaker makeEmptyState);
     void refreshEmptyState();
+    // The empty state; null while it has not been needed.
+    EmptyStateWidget *emptyState() const { return m_empty; }
 
 private:
     QTableView *m_table = nullptr;
     EmptyStateWidget *m_empty = nullptr;
+    EmptyStateMaker m_makeEmpty;
 };
 
 // A form container that flows its fields into as many columns as fit.

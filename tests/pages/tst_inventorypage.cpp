@@ -1004,6 +1004,48 @@ private slots:
         applyTheme(qApp, false);
     }
 
+    // A shop without products sees the invitation to add its first, whose
+    // button opens the product editor; once a product is saved the list
+    // shows it. A shop with products sees its list, never the invitation.
+    void emptyCatalogueInvitesTheFirstProduct_data()
+    {
+        QTest::addColumn<bool>("stocked");
+        QTest::addRow("no products yet") << false;
+        QTest::addRow("products in stock") << true;
+    }
+    void emptyCatalogueInvitesTheFirstProduct()
+    {
+        QFETCH(bool, stocked);
+        InventoryPageFixture f;
+        QVERIFY(f.opened);
+        if (stocked) QVERIFY(f.save(stockItem(QStringLiteral("p-rice"), QStringLiteral("Rice 2kg"), 240, 30)));
+        QVERIFY(f.openPage());
+        auto *stack = f.find<TableViewStack>(QString());
+        QVERIFY(stack);
+        QWidget *shown = stack->currentWidget();
+        QVERIFY(shown && shown->isVisible());
+        QStringList texts;
+        for (QLabel *label : shown->findChildren<QLabel *>()) texts << label->text();
+        QCOMPARE(texts.contains(QStringLiteral("No products in your catalog yet")), !stocked);
+        if (stocked) {
+            QCOMPARE(shown, static_cast<QWidget *>(f.table()));
+            QCOMPARE(f.listedNames(), QStringList{QStringLiteral("Rice 2kg")});
+            return;
+        }
+        QPushButton *add = nullptr;
+        for (QPushButton *b : shown->findChildren<QPushButton *>())
+            if (b->text().trimmed() == QLatin1String("Add First Product")) add = b;
+        QVERIFY(add && add->isVisible());
+        f.questions.dialogs = [](QDialog *) { return int(QDialog::Rejected); };
+        QTest::mouseClick(add, Qt::LeftButton);
+        QCOMPARE(f.questions.asked, QStringList{QStringLiteral("Add Product")});
+        // A product saved meanwhile (a till, an import) replaces the invitation with the list.
+        QVERIFY(f.save(stockItem(QStringLiteral("p-salt"), QStringLiteral("Salt 1kg"), 60, 12)));
+        QTRY_COMPARE(stack->currentWidget(), static_cast<QWidget *>(f.table()));
+        QVERIFY(f.table()->isVisible());
+        QCOMPARE(f.listedNames(), QStringList{QStringLiteral("Salt 1kg")});
+    }
+
     // The migration studio's Tools entry shows for whoever may import
     // something; an import made from it refreshes the page and asks for the
     // push, and an operator who may not import pushes nothing.

@@ -21,7 +21,8 @@ private slots:
     {
         QTest::addColumn<QString>("screen");
         QTest::addColumn<bool>("dark");
-        for (const char *name : {"page", "editor", "categories", "labels", "breakbulk"}) {
+        // "empty": the page of a shop with no products yet, its invitation to add the first.
+        for (const char *name : {"page", "empty", "editor", "categories", "labels", "breakbulk"}) {
             QTest::addRow("%s light", name) << QString::fromLatin1(name) << false;
             QTest::addRow("%s dark", name) << QString::fromLatin1(name) << true;
         }
@@ -66,7 +67,8 @@ private slots:
                           variantOf(QStringLiteral("v-l"), QStringLiteral("Large / Black"), 900, 4),
                           variantOf(QStringLiteral("v-x"), QStringLiteral("XL / Black"), 950, 2)};
         shirt.variants[0].sku = QStringLiteral("TS-S");
-        for (const InventoryItem &p : {milk, sugar, shirt}) QVERIFY(f.save(p));
+        if (screen != QLatin1String("empty"))
+            for (const InventoryItem &p : {milk, sugar, shirt}) QVERIFY(f.save(p));
         QVERIFY(f.openPage());
 
         QImage shot;
@@ -76,7 +78,7 @@ private slots:
             shot = d->grab().toImage();
             return int(QDialog::Rejected);
         };
-        if (screen == QLatin1String("page")) {
+        if (screen == QLatin1String("page") || screen == QLatin1String("empty")) {
             QCoreApplication::processEvents();
             shot = f.page()->grab().toImage();
         } else if (screen == QLatin1String("editor")) {

@@ -371,6 +371,33 @@ private slots:
         }
     }
 
+    // The storekeeper's press on Tools opens the menu with every desk's
+    // family in it, on the page as its first showing left it: the desks go in
+    // as the menu opens.
+    void pressingToolsListsEveryFamily()
+    {
+        QPushButton *tools = nullptr;
+        for (QPushButton *b : m_page->findChildren<QPushButton *>())
+            if (b->text() == QLatin1String("  Tools")) tools = b;
+        QVERIFY(tools && tools->isVisible());
+        QStringList families;
+        for (const InventoryToolsEntry &entry : inventoryToolsDesks(m_page.get(), vault())) {
+            const QString title = QString(entry.family).replace(QLatin1Char('&'), QStringLiteral("&&"));
+            if (!entry.family.isEmpty() && !families.contains(title)) families << title;
+        }
+        QVERIFY(!families.isEmpty());
+        QStringList shown;
+        QTimer::singleShot(0, this, [&]() {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu) return;
+            for (QAction *action : menu->actions())
+                if (action->menu()) shown << action->text();
+            menu->close();
+        });
+        QTest::mouseClick(tools, Qt::LeftButton);
+        QTRY_COMPARE(shown, families);
+    }
+
     // The menu as the storekeeper sees it, in both themes, saved to be looked at.
     void menuScreens_data()
     {

@@ -140,6 +140,12 @@ void InventoryPage::buildHeader(QVBoxLayout *root)
                                   [this] { openQuickBooksDialog(); });
     m_importAction = addEntry(QStringLiteral("Import Excel (.XLSX) / CSV..."), 0xF093, "#0EA5E9", [this] { importCsv(); });
     m_exportAction = addEntry(QStringLiteral("Export Excel (.XLSX) / CSV..."), 0xF019, "#059669", [this] { exportCsv(); });
+    // The industry desks' entries (and their families' submenus) are made
+    // when the menu is first opened or asked for: the page's first showing
+    // draws only the button. The press that opens it fills it before the
+    // button pops it up, so it is placed at its full size.
+    connect(m_toolsButton, &QPushButton::pressed, this, &InventoryPage::fillToolsMenu);
+    connect(menu, &QMenu::aboutToShow, this, &InventoryPage::fillToolsMenu);
     m_toolsButton->setMenu(menu);
 
     m_addProductButton = new QPushButton(QStringLiteral("  Add Product"), this);
@@ -226,7 +232,10 @@ void InventoryPage::buildCatalogueCard(QVBoxLayout *root)
     connect(m_categoryFilter, &QComboBox::currentIndexChanged, this, &InventoryPage::applyFilter);
     connect(m_stockFilter, &QComboBox::currentIndexChanged, this, &InventoryPage::applyFilter);
 
-    m_table = new QTableView(card);
+    // The stack first and its pages made under it: a table moved in from
+    // the card would be styled a second time.
+    m_tableStack = new TableViewStack(card);
+    m_table = new QTableView(m_tableStack);
     m_table->setObjectName(QStringLiteral("InventoryTable"));
     m_table->setModel(m_model);
     styleDataTable(m_table, kRowHeight);
@@ -255,12 +264,18 @@ void InventoryPage::buildCatalogueCard(QVBoxLayout *root)
     connect(m_actions, &RowActionsDelegate::clicked, this,
             [this](const QModelIndex &index, int action) { onRowAction(index.row(), action); });
 
-    auto *empty = new EmptyStateWidget(
-        0xF468, QStringLiteral("#4F46E5"), QStringLiteral("No products in your catalog yet"),
-        QStringLiteral("Add your first product or import a CSV spreadsheet to track stock levels and start selling."),
-        QStringLiteral("Add First Product"), card);
-    connect(empty, &EmptyStateWidget::actionClicked, this, [this] { openItemDialog(nullptr); });
-    m_tableStack = new TableViewStack(m_table, empty, card);
+    // The "no products yet" state is made the first time the catalogue is
+    // found empty: a shop with products never builds it.
+    m_tableStack->setPagesMakingEmptyState(m_table, [this](QWidget *parent) {
+        auto *empty = new EmptyStateWidget(
+            0xF468, QStringLiteral("#4F46E5"), QStringLiteral("No products in your catalog yet"),
+            QStringLiteral(
+                "Add your first product or import a CSV spreadsheet to track stock levels and start selling."),
+            QStringLiteral("Add First Product"), parent);
+        empty->setObjectName(QStringLiteral("InventoryEmptyState"));
+        connect(empty, &EmptyStateWidget::actionClicked, this, [this] { openItemDialog(nullptr); });
+        return empty;
+    });
     layout->addWidget(m_tableStack, 1);
     root->addWidget(card, 1);
 }
@@ -385,9 +400,28 @@ void InventoryPage::openQuickBooksDialog()
     refresh();
 }
 
+void InventoryPage::fillToolsMenu()
+{
+    m_toolsMenuOpened = true;
+    if (m_waitingToolsEntries.empty()) return;
+    // The desks handed in before the menu was first opened, in the order given.
+    std::vector<std::vector<InventoryToolsEntry>> waiting;
+    waiting.swap(m_waitingToolsEntries);
+    for (const std::vector<InventoryToolsEntry> &entries : waiting)
+        insertToolsEntries(entries);
+}
+
 void InventoryPage::addToolsEntries(const std::vector<InventoryToolsEntry> &entries)
 {
-    QMenu *menu = toolsMenu();
+    if (entries.empty()) return;
+    m_waitingToolsEntries.push_back(entries);
+    // Once the menu has been opened, what comes later goes in at once.
+    if (m_toolsMenuOpened) fillToolsMenu();
+}
+
+void InventoryPage::insertToolsEntries(const std::vector<InventoryToolsEntry> &entries)
+{
+    QMenu *menu = m_toolsButton ? m_toolsButton->menu() : nullptr;
     if (!menu || entries.empty()) return;
     // A few dozen desks in one list would run off a laptop's screen: each
     // family gets a submenu, in family order, its desks in the order given.
@@ -425,7 +459,11 @@ void InventoryPage::addToolsEntries(const std::vector<InventoryToolsEntry> &entr
     menu->insertActions(m_toolsDesksAnchor, actions);
 }
 
-QMenu *InventoryPage::toolsMenu() const { return m_toolsButton ? m_toolsButton->menu() : nullptr; }
+QMenu *InventoryPage::toolsMenu()
+{
+    fillToolsMenu();
+    return m_toolsButton ? m_toolsButton->menu() : nullptr;
+}
 
 void InventoryPage::onDataChanged()
 {
@@ -445,7 +483,11 @@ void InventoryPage::showEvent(QShowEvent *event)
 
 void InventoryPage::refresh()
 {
-    if (!m_vault || !m_vault->isOpen()) return;
+    if (!m_vault || !m_vault->isOpen()) {
+        // Nothing to read: the list as for an empty catalogue.
+        m_tableStack->refreshEmptyState();
+        return;
+    }
     m_stale = false;
     applyPermissions();
     const QString tenant = tenantId();

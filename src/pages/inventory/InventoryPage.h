@@ -96,7 +96,8 @@ public:
     // Puts the industry desks into the Tools menu, after the stock operations,
     // each family in a submenu of its own.
     void addToolsEntries(const std::vector<InventoryToolsEntry> &entries);
-    QMenu *toolsMenu() const;
+    // The Tools menu, its entries made.
+    QMenu *toolsMenu();
 
     // Whether the catalogue is being read ahead for the window (asked as the
     // page reads its list, which then shows without waiting for it), and
@@ -125,6 +126,8 @@ private:
     void buildKpis(QVBoxLayout *root);
     void buildCatalogueCard(QVBoxLayout *root);
     void applyPermissions();
+    void fillToolsMenu();
+    void insertToolsEntries(const std::vector<InventoryToolsEntry> &entries);
     void reloadCategoryFilter(const std::vector<InventoryCategory> &categories);
     void applyFilter();
     void takeCatalogueNow();
@@ -168,6 +171,8 @@ private:
     QAction *m_importAction = nullptr;
     QAction *m_exportAction = nullptr;
     QAction *m_toolsDesksAnchor = nullptr; // the industry desks go in before it
+    bool m_toolsMenuOpened = false; // opened or asked for once: desks go in as they come
+    std::vector<std::vector<InventoryToolsEntry>> m_waitingToolsEntries; // until then
     QPushButton *m_addProductButton = nullptr;
     QTableView *m_table = nullptr;
     TableViewStack *m_tableStack = nullptr;

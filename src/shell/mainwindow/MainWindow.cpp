@@ -339,7 +339,14 @@ void MainWindow::catalogueReadAhead()
     // The pages that waited for the catalogue to be made ready to show.
     if (m_idlePageBuilder && m_idleBuildStarted && !m_idlePageBuilder->isActive() && !m_signingOut)
         m_idlePageBuilder->start();
-    if (m_balancesOwed && !m_signingOut) readAheadForFirstSwitches(false);
+    // The balances' reading begins here, on this thread (its connection reads
+    // the schema as it begins): not in the turn the catalogue lands in, which
+    // may be the very turn a page is switched to, but in a turn after it, so
+    // that page is drawn first.
+    if (m_balancesOwed && !m_signingOut)
+        QTimer::singleShot(0, this, [this]() {
+            if (m_balancesOwed && !m_signingOut) readAheadForFirstSwitches(false);
+        });
 }
 
 void MainWindow::hideEvent(QHideEvent *event)
