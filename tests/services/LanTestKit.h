@@ -8,10 +8,13 @@
 #include "services/lan/LanPairing.h"
 #include "services/lan/LanSyncServer.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QTcpSocket>
 #include <QtTest>
 
@@ -91,6 +94,37 @@ inline RawReply exchange(quint16 port, const QList<QByteArray> &pieces, int wait
 }
 
 // A request as given, in the protocol version given, with a length for a body.
+// Whether this process holds a listening TCP socket on the port (the
+// kernel's socket table of this network namespace against this process's
+// open descriptors). Tests run side by side may take a port the moment it
+// is given up, so a port answering proves nothing of who still holds it.
+inline bool thisProcessListensOn(quint16 port)
+{
+    QSet<QByteArray> inodes;
+    for (const char *table : {"/proc/self/net/tcp", "/proc/self/net/tcp6"}) {
+        QFile file{QString::fromLatin1(table)};
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        file.readLine(); // the heading
+        while (!file.atEnd()) {
+            const QList<QByteArray> fields = file.readLine().simplified().split(' ');
+            // sl local_address rem_address st tx:rx tr:when retrnsmt uid timeout inode
+            if (fields.size() < 10 || fields.at(3) != "0A") continue;
+            const QByteArray local = fields.at(1);
+            bool ok = false;
+            if (local.mid(local.lastIndexOf(':') + 1).toUShort(&ok, 16) == port && ok) inodes.insert(fields.at(9));
+        }
+    }
+    if (inodes.isEmpty()) return false;
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : descriptors.entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System)) {
+        const QByteArray target = QFile::symLinkTarget(descriptors.filePath(fd)).toUtf8();
+        const qsizetype slash = target.lastIndexOf('/');
+        const QByteArray name = target.mid(slash + 1);
+        if (name.startsWith("socket:[") && inodes.contains(name.mid(8, name.size() - 9))) return true;
+    }
+    return false;
+}
+
 inline QByteArray rawRequest(const QByteArray &method, const QByteArray &target, const QByteArray &version,
                              const QByteArray &body = {}, const QList<QByteArray> &headers = {})
 {

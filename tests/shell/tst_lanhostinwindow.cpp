@@ -36,6 +36,7 @@ private slots:
         QCOMPARE(w.services()->syncEngine(), cloud.sync.get());
         LanSyncServer *server = w.services()->lanServer();
         QVERIFY(server && server->isListening());
+        QVERIFY(thisProcessListensOn(server->port()));
         QVERIFY(w.services()->lanBeacon());
         // The beacon announces this business on the port the window's server
         // holds, in the six members its listeners read.
@@ -70,7 +71,8 @@ private slots:
         const quint16 port = server->port();
         w.services()->stopForSignOut();
         QVERIFY(!server->isListening());
-        QVERIFY(!exchange(port, {request("GET", "/ping")}, 500).answered);
+        // The port itself is given up (another test's host may take it at once).
+        QVERIFY(!thisProcessListensOn(port));
         // Nor does the beacon announce a port no longer held.
         QVERIFY(w.services()->lanBeacon());
         QVERIFY(w.services()->lanBeacon()->announcement().isEmpty());
