@@ -8,6 +8,7 @@
 #include "SqliteProbe.h"
 
 #include "data/VaultDatabase.h"
+#include "data/stock/CatalogueImportJob.h"
 #include "records/CartLine.h"
 #include "records/Documents.h"
 #include "data/tables/CatalogueSnapshot.h"
@@ -100,6 +101,8 @@ private slots:
     void readAheadIsTakenWhileNoProductChanged_data();
     void readAheadIsTakenWhileNoProductChanged();
     void readAheadIsNotTakenAcrossAReopen();
+    void anImportAfterAReadingNotTakenReadsAheadAgain_data();
+    void anImportAfterAReadingNotTakenReadsAheadAgain();
     void aLargeListReadAheadKeepsTheTablesOrder_data();
     void aLargeListReadAheadKeepsTheTablesOrder();
     void search_data();
@@ -378,6 +381,50 @@ void TestCatalogueReads::readAheadIsNotTakenAcrossAReopen()
     }
     QVERIFY(v().readCatalogueAhead(kTenant, {}));
     m_fresh->recreate();
+}
+
+void TestCatalogueReads::anImportAfterAReadingNotTakenReadsAheadAgain_data()
+{
+    QTest::addColumn<bool>("cancelled");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("imported") << false << QStringList{"Brown Bread", "Cotton Shirt", "Maize Flour 2kg", "Soda 500ml"};
+    QTest::newRow("cancelled") << true << QStringList{"Brown Bread", "Cotton Shirt", "Soda 500ml"};
+}
+
+// A reading ahead that ended and that no page took, then an import beside
+// the till (imported, or cancelled before it wrote): once the import has
+// ended the catalogue has been read ahead again, and the window takes the
+// copy without reading the table itself.
+void TestCatalogueReads::anImportAfterAReadingNotTakenReadsAheadAgain()
+{
+    QFETCH(bool, cancelled);
+    QFETCH(QStringList, names);
+    QSemaphore ended;
+    QVERIFY(v().readCatalogueAhead(kTenant, [&ended]() { ended.release(); }));
+    QVERIFY(ended.tryAcquire(1, 60000));
+    auto job = std::make_shared<CatalogueImportJob>();
+    job->tenantId = kTenant;
+    job->fileName = QStringLiteral("list.csv");
+    job->total = 1;
+    job->rows = [](const CatalogueBatchTake &take, QString *) {
+        CatalogueImportRow flour;
+        flour.item.sku = QStringLiteral("MF-2");
+        flour.item.name = QStringLiteral("Maize Flour 2kg");
+        flour.item.unit_price = 120;
+        flour.fields = ImportItemField::Sku | ImportItemField::Name | ImportItemField::Price;
+        std::vector<CatalogueImportRow> batch{flour};
+        return take(batch);
+    };
+    job->stop = cancelled;
+    auto done = std::make_shared<bool>(false);
+    QVERIFY(v().importInventoryStreamLater(job, [done] { *done = true; }));
+    QVERIFY(QTest::qWaitFor([&] { return *done; }, 60000));
+    QVERIFY2(job->imported == !cancelled, qPrintable(job->error));
+    g_catalogueReadsHere = 0;
+    const auto snap = v().catalogueSnapshot(kTenant);
+    QCOMPARE(namesOf(snap->rows), names);
+    QCOMPARE(std::size_t(snap->byId.size()), snap->rows.size());
+    QCOMPARE(g_catalogueReadsHere.load(), 0);
 }
 
 // A list large enough to be read ahead in two halves at once is taken as one

@@ -21,6 +21,14 @@ bool writeImportBesideTheTill(VaultCore &core, DataTables &tables, const QString
     QPointer<VaultCore> target(&core);
     const bool started = core.startWorkBesideTheTill(
         [&core, &tables, job, held, tenantId, hold, target, write = std::move(write), done = std::move(done)]() mutable {
+            // A copy of the catalogue read ahead and not taken (no page
+            // showed it) would not be taken once the import has written: it
+            // goes now, with the heap it took, rather than stay beside the
+            // import's keys and batches (at two million products, a million
+            // products' copy beside the second million's import). Read again
+            // below should nothing be imported.
+            const bool letGo = tables.inventory.letGoOfReadAhead();
+            if (letGo) handBackFreeHeap();
             // Giving way to the till: the window's thread gets a core the
             // moment it wakes, however busy the machine.
             runGivingWayToTheTill(write);
@@ -50,7 +58,8 @@ bool writeImportBesideTheTill(VaultCore &core, DataTables &tables, const QString
                     },
                     Qt::QueuedConnection);
             };
-            if (!job->imported || !held->dataChanged || !tables.inventory.readAhead(tenantId, tell)) tell();
+            const bool readAgain = job->imported ? held->dataChanged : letGo;
+            if (!readAgain || !tables.inventory.readAhead(tenantId, tell)) tell();
         });
     if (!started) job->error = QStringLiteral("Another long write is under way; try again once it has ended.");
     return started;

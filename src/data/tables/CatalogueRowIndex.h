@@ -268,13 +268,19 @@ private:
     static constexpr std::size_t kNone = std::size_t(-1);
 
     static quint32 hashOf(QStringView key) { return quint32(qHash(key, 0)); }
+    // At most three keys to four slots. The table is as large as that asks,
+    // in steps of 16 slots, not the next power of two: a table reserved for
+    // two million products is 2.7 million slots rather than 4.2 million (30
+    // MB less for the copy's two lookups), and a key's first slot is its
+    // hash scaled to the table.
+    static bool holds(std::size_t count, std::size_t cap) { return count <= cap / 4 * 3; }
     static std::size_t capacityFor(std::size_t count)
     {
-        std::size_t cap = 16;
-        while (cap / 4 * 3 < count)
-            cap *= 2;
-        return cap;
+        const std::size_t cap = (count / 3 * 4 + (count % 3 == 0 ? 0 : 4) + 15) / 16 * 16;
+        return std::max<std::size_t>(cap, 16);
     }
+    static std::size_t home(quint32 hash, std::size_t cap) { return std::size_t((quint64(hash) * cap) >> 32); }
+    static std::size_t nextSlot(std::size_t at, std::size_t cap) { return at + 1 == cap ? 0 : at + 1; }
     std::size_t capacity() const { return m_slots ? m_slots->size() : 0; }
     const Slot &slot(std::size_t at) const { return (*m_slots)[at]; }
     std::vector<Slot> &own()
@@ -285,8 +291,8 @@ private:
     std::size_t find(QStringView key, quint32 hash) const
     {
         if (m_size == 0) return kNone;
-        const std::size_t mask = capacity() - 1;
-        for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        const std::size_t cap = capacity();
+        for (std::size_t at = home(hash, cap);; at = nextSlot(at, cap)) {
             const Slot &s = slot(at);
             if (s.row == kEmpty) return kNone;
             if (s.hash == hash && Keys::key(*m_rows, s) == key) return at;
@@ -303,12 +309,13 @@ private:
             }
             return false;
         }
-        if (capacityFor(m_size + 1) > capacity()) rehash(capacityFor(m_size + 1));
+        // Grown by doubling, so that adding key after key stays cheap.
+        if (!holds(m_size + 1, capacity())) rehash(std::max(capacityFor(m_size + 1), 2 * capacity()));
         std::vector<Slot> &table = own();
-        const std::size_t mask = table.size() - 1;
-        std::size_t at = hash & mask;
+        const std::size_t cap = table.size();
+        std::size_t at = home(hash, cap);
         while (table[at].row != kEmpty)
-            at = (at + 1) & mask;
+            at = nextSlot(at, cap);
         table[at].row = quint32(row);
         table[at].hash = hash;
         Keys::setSub(table[at], sub);
@@ -318,13 +325,12 @@ private:
     void rehash(std::size_t cap)
     {
         auto next = std::make_shared<std::vector<Slot>>(cap);
-        const std::size_t mask = cap - 1;
         if (m_slots) {
             for (const Slot &s : *m_slots) {
                 if (s.row == kEmpty) continue;
-                std::size_t at = s.hash & mask;
+                std::size_t at = home(s.hash, cap);
                 while ((*next)[at].row != kEmpty)
-                    at = (at + 1) & mask;
+                    at = nextSlot(at, cap);
                 (*next)[at] = s;
             }
         }

@@ -1991,6 +1991,12 @@ bool InventoryTable::readAhead(const QString &tenantId, std::function<void()> wh
         std::move(whenRead));
 }
 
+bool InventoryTable::letGoOfReadAhead()
+{
+    QMutexLocker lock(&mutex());
+    return m_ahead->letGoOfRead();
+}
+
 bool InventoryTable::adoptAhead(const QString &tenantId, const TableStamp &stamp, bool *ranOutOfMemory)
 {
     std::shared_ptr<CatalogueSnapshot> read = m_ahead->take(tenantId, stamp, ranOutOfMemory);

@@ -80,6 +80,12 @@ public:
     // `whenRead` (which must not use the vault) is called on that thread
     // once the reading has ended.
     bool readAhead(const QString &tenantId, std::function<void()> whenRead);
+    // For a worker about to write many products beside the till: a reading
+    // ahead that has ended and was not taken would not be once the worker
+    // has written (the table's stamp moves on), so it is let go of rather
+    // than held beside the worker's own memory. True when there was one (the
+    // caller reads ahead again should the worker write nothing).
+    bool letGoOfReadAhead();
     // Products with these ids, read now (inside a scope: as the scope sees them).
     std::vector<InventoryItem> readByIds(const QString &tenantId, const QStringList &ids);
     bool readById(const QString &tenantId, const QString &id, InventoryItem *out);

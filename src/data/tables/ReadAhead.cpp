@@ -17,6 +17,7 @@ struct ReadAheadWorker::Reading {
     std::atomic_bool stop{false};
     std::shared_ptr<void> read; // the worker's, once joined; null when it failed
     bool outOfMemory = false;   // the worker's, once joined: it failed for want of memory
+    std::atomic_bool ended{false}; // set by the worker once it has read, before `whenRead`
     std::thread thread;
 
     ~Reading()
@@ -62,6 +63,7 @@ bool ReadAheadWorker::start(const QString &tenantId, const TableStamp &stamp, Re
             if (failedSqlStepsOnThisThread() != failedBefore || r->stop) r->read.reset();
         }
         reader.reset();
+        r->ended = true;
         if (whenRead) whenRead();
     });
     m_reading = std::move(reading);
@@ -81,6 +83,13 @@ std::shared_ptr<void> ReadAheadWorker::take(const QString &tenantId, const Table
         reading->signIn != businessscope::signInGeneration(m_core))
         return nullptr;
     return std::move(reading->read);
+}
+
+bool ReadAheadWorker::letGoOfRead()
+{
+    if (!m_reading || !m_reading->ended) return false;
+    m_reading.reset();
+    return true;
 }
 
 } // namespace solvanta

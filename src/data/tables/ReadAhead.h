@@ -41,6 +41,10 @@ public:
     // reading ended for want of memory: it let go of what it had read on its
     // thread, and the program goes on.
     std::shared_ptr<void> take(const QString &tenantId, const TableStamp &stamp, bool *ranOutOfMemory = nullptr);
+    // Lets go of a reading that has ended and was not taken (one still under
+    // way is left to end: whoever asked for it is told as before). True when
+    // there was one.
+    bool letGoOfRead();
 
 private:
     struct Reading;
@@ -69,6 +73,7 @@ public:
     {
         return std::static_pointer_cast<Result>(m_worker.take(tenantId, stamp, ranOutOfMemory));
     }
+    bool letGoOfRead() { return m_worker.letGoOfRead(); }
 
 private:
     ReadAheadWorker m_worker;
