@@ -306,6 +306,18 @@ void InventoryTable::rollUpVariants(InventoryItem &item)
 
 namespace {
 
+// The members from "image_data" to "sku" in sorted order, as both of a
+// product's payloads written directly have them.
+void writeImageDataToSku(JsonText::ObjectWriter &o, const InventoryItem &item)
+{
+    o.text("image_data", item.image_data);
+    o.flag("is_active", item.is_active);
+    o.flag("is_taxable", item.is_taxable);
+    o.number("low_stock_threshold", item.low_stock_threshold);
+    o.text("name", item.name);
+    o.text("sku", item.sku);
+}
+
 // A sold product's payload without variants (InventoryTable::soldPayloadUtf8),
 // cut where the stock's value goes: everything before it and after it.
 struct SoldPayloadCut {
@@ -340,12 +352,7 @@ SoldPayloadCut soldPayloadCut(const InventoryItem &item)
         o.text("category_id", item.category_id);
     o.number("cost_price", item.cost_price);
     o.text("currency", item.currency);
-    o.text("image_data", item.image_data);
-    o.flag("is_active", item.is_active);
-    o.flag("is_taxable", item.is_taxable);
-    o.number("low_stock_threshold", item.low_stock_threshold);
-    o.text("name", item.name);
-    o.text("sku", item.sku);
+    writeImageDataToSku(o, item);
     o.key("stock_qty");
     // The stock's value goes here; what follows is written on with a comma.
     JsonText::ObjectWriter after{cut.tail, false};
@@ -471,12 +478,7 @@ QByteArray InventoryTable::outboxPayloadUtf8(const InventoryItem &item)
     o.number("cost_price", item.cost_price);
     o.text("currency", item.currency);
     o.text("expiry_date", item.expiry_date);
-    o.text("image_data", item.image_data);
-    o.flag("is_active", item.is_active);
-    o.flag("is_taxable", item.is_taxable);
-    o.number("low_stock_threshold", item.low_stock_threshold);
-    o.text("name", item.name);
-    o.text("sku", item.sku);
+    writeImageDataToSku(o, item);
     o.number("stock_qty", item.stock_qty);
     o.number("tax_rate", item.tax_rate);
     o.flag("track_inventory", item.track_inventory);
