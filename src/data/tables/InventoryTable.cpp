@@ -306,8 +306,19 @@ void InventoryTable::rollUpVariants(InventoryItem &item)
 
 namespace {
 
-// The members from "image_data" to "sku" in sorted order, as both of a
-// product's payloads written directly have them.
+// The members from "category_id" to "currency", and from "image_data" to
+// "sku", in sorted order, as both of a product's payloads written directly
+// have them.
+void writeCategoryToCurrency(JsonText::ObjectWriter &o, const InventoryItem &item)
+{
+    if (item.category_id.isEmpty())
+        o.null("category_id");
+    else
+        o.text("category_id", item.category_id);
+    o.number("cost_price", item.cost_price);
+    o.text("currency", item.currency);
+}
+
 void writeImageDataToSku(JsonText::ObjectWriter &o, const InventoryItem &item)
 {
     o.text("image_data", item.image_data);
@@ -346,12 +357,7 @@ SoldPayloadCut soldPayloadCut(const InventoryItem &item)
     // soldPayload()'s keys in their sorted order.
     JsonText::ObjectWriter o{out};
     o.text("barcode", item.barcode);
-    if (item.category_id.isEmpty())
-        o.null("category_id");
-    else
-        o.text("category_id", item.category_id);
-    o.number("cost_price", item.cost_price);
-    o.text("currency", item.currency);
+    writeCategoryToCurrency(o, item);
     writeImageDataToSku(o, item);
     o.key("stock_qty");
     // The stock's value goes here; what follows is written on with a comma.
@@ -471,12 +477,7 @@ QByteArray InventoryTable::outboxPayloadUtf8(const InventoryItem &item)
     o.text("batch_number", item.batch_number);
     o.key("bom_components");
     out += "[]";
-    if (item.category_id.isEmpty())
-        o.null("category_id");
-    else
-        o.text("category_id", item.category_id);
-    o.number("cost_price", item.cost_price);
-    o.text("currency", item.currency);
+    writeCategoryToCurrency(o, item);
     o.text("expiry_date", item.expiry_date);
     writeImageDataToSku(o, item);
     o.number("stock_qty", item.stock_qty);
