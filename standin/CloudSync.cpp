@@ -164,7 +164,7 @@ Reply push(Store &store, const Call &call)
 
 // The pull's answer, made as it goes out: the same document as the whole
 // object written at once (its members in the order a JSON object keeps
-// them, each row as it is stored, read and written again), so the desk can
+// them, each row as it is stored), so the desk can
 // take in the first rows while the last are being made.
 class PullAnswer : public BodySource {
 public:
@@ -172,7 +172,7 @@ public:
     // `server_time`, its value.
     struct Member {
         QString name;
-        std::vector<QString> rows;
+        std::vector<QByteArray> rows;
         QJsonValue scalar;
         bool isArray = true;
     };
@@ -234,8 +234,9 @@ private:
             }
             if (m_row < member.rows.size()) {
                 if (m_row > 0) m_pending += ',';
-                m_pending += QJsonDocument(QJsonDocument::fromJson(member.rows[m_row].toUtf8()).object())
-                                 .toJson(QJsonDocument::Compact);
+                // Every row is stored as the compact writer wrote it, which is
+                // also what it writes for that text read again: sent as stored.
+                m_pending += member.rows[m_row];
                 ++m_row;
                 continue;
             }
@@ -285,13 +286,10 @@ Reply pull(Store &store, const Call &call)
     for (const auto &[type, key] : kPulledTypes) {
         PullAnswer::Member member;
         member.name = QLatin1String(key);
-        const auto found = store.rows(
+        member.rows = store.firstColumnBytes(
             "SELECT data_json FROM sync_rows WHERE tenant_id = ? AND entity_type = ? AND deleted = 0 "
             "AND changed_at > ? AND changed_at <= ? AND (? = '' OR device_id <> ?) ORDER BY changed_at",
             {session->tenantId, QString::fromLatin1(type), cursor, now, device, device});
-        member.rows.reserve(found.size());
-        for (const auto &row : found)
-            member.rows.push_back(row[0].toString());
         members.push_back(std::move(member));
     }
     PullAnswer::Member time;

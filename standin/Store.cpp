@@ -42,6 +42,7 @@ CREATE TABLE IF NOT EXISTS sync_rows (
   data_json TEXT NOT NULL, deleted INTEGER NOT NULL DEFAULT 0, changed_at TEXT NOT NULL,
   device_id TEXT NOT NULL DEFAULT '', PRIMARY KEY (tenant_id, entity_type, entity_id));
 CREATE INDEX IF NOT EXISTS sync_rows_by_time ON sync_rows (tenant_id, changed_at);
+CREATE INDEX IF NOT EXISTS sync_rows_by_type_and_time ON sync_rows (tenant_id, entity_type, changed_at);
 CREATE TABLE IF NOT EXISTS monitor_pairs (
   pair_id TEXT PRIMARY KEY, auth_hash TEXT NOT NULL, device_id TEXT NOT NULL DEFAULT '',
   snapshot_json TEXT NOT NULL DEFAULT '{}', updated_at TEXT NOT NULL);
@@ -228,6 +229,20 @@ std::vector<std::vector<QVariant>> Store::rows(const char *sql, std::initializer
         for (int c = 0; c < columns; ++c)
             row.push_back(columnValue(stmt, c));
         result.push_back(std::move(row));
+    }
+    sqlite3_reset(stmt);
+    return result;
+}
+
+std::vector<QByteArray> Store::firstColumnBytes(const char *sql, std::initializer_list<QVariant> args)
+{
+    std::vector<QByteArray> result;
+    sqlite3_stmt *stmt = prepared(sql);
+    if (!stmt) return result;
+    bindAll(stmt, args);
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        const char *bytes = static_cast<const char *>(sqlite3_column_blob(stmt, 0));
+        result.emplace_back(bytes, sqlite3_column_bytes(stmt, 0));
     }
     sqlite3_reset(stmt);
     return result;
