@@ -234,18 +234,20 @@ std::vector<std::vector<QVariant>> Store::rows(const char *sql, std::initializer
     return result;
 }
 
-std::vector<QByteArray> Store::firstColumnBytes(const char *sql, std::initializer_list<QVariant> args)
+QByteArray Store::joinedFirstColumn(const char *sql, std::initializer_list<QVariant> args, char separator)
 {
-    std::vector<QByteArray> result;
+    QByteArray joined;
     sqlite3_stmt *stmt = prepared(sql);
-    if (!stmt) return result;
+    if (!stmt) return joined;
     bindAll(stmt, args);
+    bool first = true;
     while (sqlite3_step(stmt) == SQLITE_ROW) {
-        const char *bytes = static_cast<const char *>(sqlite3_column_blob(stmt, 0));
-        result.emplace_back(bytes, sqlite3_column_bytes(stmt, 0));
+        if (!first) joined += separator;
+        first = false;
+        joined.append(static_cast<const char *>(sqlite3_column_blob(stmt, 0)), sqlite3_column_bytes(stmt, 0));
     }
     sqlite3_reset(stmt);
-    return result;
+    return joined;
 }
 
 QVariant Store::value(const char *sql, std::initializer_list<QVariant> args)

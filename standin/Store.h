@@ -35,8 +35,9 @@ public:
     bool exec(const char *sql, std::initializer_list<QVariant> args = {});
     std::vector<std::vector<QVariant>> rows(const char *sql, std::initializer_list<QVariant> args = {});
     // The first column of every row as the bytes SQLite holds for it (a
-    // text's UTF-8), for answers that send stored texts on unchanged.
-    std::vector<QByteArray> firstColumnBytes(const char *sql, std::initializer_list<QVariant> args = {});
+    // text's UTF-8), one after another with `separator` between two, for
+    // answers that send stored texts on unchanged.
+    QByteArray joinedFirstColumn(const char *sql, std::initializer_list<QVariant> args, char separator);
     // The first column of the first row, or an invalid QVariant.
     QVariant value(const char *sql, std::initializer_list<QVariant> args = {});
     int changes() const;
