@@ -164,15 +164,15 @@ Reply push(Store &store, const Call &call)
 
 // The pull's answer, made as it goes out: the same document as the whole
 // object written at once (its members in the order a JSON object keeps
-// them, each row as it is stored, read and written again), so the desk can
+// them, each row as it is stored), so the desk can
 // take in the first rows while the last are being made.
 class PullAnswer : public BodySource {
 public:
-    // Each member's name and either its rows (the stored texts) or, for
-    // `server_time`, its value.
+    // Each member's name and either its rows (the stored texts, a comma
+    // between two) or, for `server_time`, its value.
     struct Member {
         QString name;
-        std::vector<QString> rows;
+        QByteArray rows;
         QJsonValue scalar;
         bool isArray = true;
     };
@@ -232,11 +232,12 @@ private:
                 m_pending += '[';
                 m_inMember = true;
             }
-            if (m_row < member.rows.size()) {
-                if (m_row > 0) m_pending += ',';
-                m_pending += QJsonDocument(QJsonDocument::fromJson(member.rows[m_row].toUtf8()).object())
-                                 .toJson(QJsonDocument::Compact);
-                ++m_row;
+            // Every row is stored as the compact writer wrote it, which is
+            // also what it writes for that text read again: sent as stored.
+            if (m_row < std::size_t(member.rows.size())) {
+                const qsizetype n = std::min(kPieceBytes, member.rows.size() - qsizetype(m_row));
+                m_pending.append(member.rows.constData() + m_row, n);
+                m_row += std::size_t(n);
                 continue;
             }
             m_pending += ']';
@@ -249,7 +250,7 @@ private:
 
     std::vector<Member> m_members;
     std::size_t m_member = 0;
-    std::size_t m_row = 0;
+    std::size_t m_row = 0; // bytes of the member's rows sent
     bool m_opened = false;
     bool m_inMember = false;
     QByteArray m_pending;
@@ -285,13 +286,10 @@ Reply pull(Store &store, const Call &call)
     for (const auto &[type, key] : kPulledTypes) {
         PullAnswer::Member member;
         member.name = QLatin1String(key);
-        const auto found = store.rows(
+        member.rows = store.joinedFirstColumn(
             "SELECT data_json FROM sync_rows WHERE tenant_id = ? AND entity_type = ? AND deleted = 0 "
             "AND changed_at > ? AND changed_at <= ? AND (? = '' OR device_id <> ?) ORDER BY changed_at",
-            {session->tenantId, QString::fromLatin1(type), cursor, now, device, device});
-        member.rows.reserve(found.size());
-        for (const auto &row : found)
-            member.rows.push_back(row[0].toString());
+            {session->tenantId, QString::fromLatin1(type), cursor, now, device, device}, ',');
         members.push_back(std::move(member));
     }
     PullAnswer::Member time;

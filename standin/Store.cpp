@@ -42,6 +42,7 @@ CREATE TABLE IF NOT EXISTS sync_rows (
   data_json TEXT NOT NULL, deleted INTEGER NOT NULL DEFAULT 0, changed_at TEXT NOT NULL,
   device_id TEXT NOT NULL DEFAULT '', PRIMARY KEY (tenant_id, entity_type, entity_id));
 CREATE INDEX IF NOT EXISTS sync_rows_by_time ON sync_rows (tenant_id, changed_at);
+CREATE INDEX IF NOT EXISTS sync_rows_by_type_and_time ON sync_rows (tenant_id, entity_type, changed_at);
 CREATE TABLE IF NOT EXISTS monitor_pairs (
   pair_id TEXT PRIMARY KEY, auth_hash TEXT NOT NULL, device_id TEXT NOT NULL DEFAULT '',
   snapshot_json TEXT NOT NULL DEFAULT '{}', updated_at TEXT NOT NULL);
@@ -231,6 +232,22 @@ std::vector<std::vector<QVariant>> Store::rows(const char *sql, std::initializer
     }
     sqlite3_reset(stmt);
     return result;
+}
+
+QByteArray Store::joinedFirstColumn(const char *sql, std::initializer_list<QVariant> args, char separator)
+{
+    QByteArray joined;
+    sqlite3_stmt *stmt = prepared(sql);
+    if (!stmt) return joined;
+    bindAll(stmt, args);
+    bool first = true;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        if (!first) joined += separator;
+        first = false;
+        joined.append(static_cast<const char *>(sqlite3_column_blob(stmt, 0)), sqlite3_column_bytes(stmt, 0));
+    }
+    sqlite3_reset(stmt);
+    return joined;
 }
 
 QVariant Store::value(const char *sql, std::initializer_list<QVariant> args)

@@ -3,6 +3,7 @@
 // store itself takes no lock.
 #pragma once
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QString>
 #include <QVariant>
@@ -33,6 +34,10 @@ public:
     // QVariant binds NULL. False (and a line on stderr) when it fails.
     bool exec(const char *sql, std::initializer_list<QVariant> args = {});
     std::vector<std::vector<QVariant>> rows(const char *sql, std::initializer_list<QVariant> args = {});
+    // The first column of every row as the bytes SQLite holds for it (a
+    // text's UTF-8), one after another with `separator` between two, for
+    // answers that send stored texts on unchanged.
+    QByteArray joinedFirstColumn(const char *sql, std::initializer_list<QVariant> args, char separator);
     // The first column of the first row, or an invalid QVariant.
     QVariant value(const char *sql, std::initializer_list<QVariant> args = {});
     int changes() const;

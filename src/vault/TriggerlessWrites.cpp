@@ -142,16 +142,19 @@ struct Log {
     // writer settles after each of its statements.
     sqlite3_stmt *readClock = nullptr;
     sqlite3_stmt *moveClock = nullptr;
-    sqlite3_stmt *stampRow = nullptr;
+    // The stamps' statements, by the log2 of the rows each stamps, as the moves'.
+    std::array<sqlite3_stmt *, 9> stampRows{};
     PreUpdateHook next = nullptr; // another hook of the connection, called first
     void *nextArg = nullptr;
 
     Log(VaultCore &c, sqlite3 *d) : core(c), db(d) {}
     ~Log()
     {
-        for (sqlite3_stmt *q : {readClock, moveClock, stampRow})
+        for (sqlite3_stmt *q : {readClock, moveClock})
             if (q) sqlite3_finalize(q);
         for (sqlite3_stmt *q : moves)
+            if (q) sqlite3_finalize(q);
+        for (sqlite3_stmt *q : stampRows)
             if (q) sqlite3_finalize(q);
     }
     void clear()
@@ -381,12 +384,36 @@ bool stamp(Log &log, QString *error)
         sqlite3_bind_int64(q, 1, last);
         if (!runKept(log, q, error)) return false;
     }
-    if (stamped.empty()) return true;
-    sqlite3_stmt *q = kept(log, log.stampRow, "UPDATE inventory_items SET change_stamp = ? WHERE rowid = ?;", error);
-    if (!q) return false;
-    for (const auto &[rowid, value] : stamped) {
-        sqlite3_bind_int64(q, 1, value);
-        sqlite3_bind_int64(q, 2, rowid);
+    // A row written twice keeps the later stamp, as the second write's
+    // trigger would leave it: only that one is written, in the table's order.
+    std::stable_sort(stamped.begin(), stamped.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::size_t distinct = 0;
+    for (std::size_t r = 0; r < stamped.size(); ++r)
+        if (r + 1 == stamped.size() || stamped[r + 1].first != stamped[r].first) stamped[distinct++] = stamped[r];
+    stamped.resize(distinct);
+    // The rows stamped as many to a statement as the moves are written:
+    // one statement's start for each row cost as much as its write.
+    constexpr std::size_t kPerStatement = 256;
+    static_assert(kPerStatement == std::size_t(1) << (std::tuple_size_v<decltype(log.stampRows)> - 1));
+    for (std::size_t from = 0, count = 0; from < stamped.size(); from += count) {
+        count = statementRows(stamped.size() - from, kPerStatement);
+        sqlite3_stmt *&q = log.stampRows[statementSlot(count)];
+        if (!q) {
+            QByteArray sql = "UPDATE inventory_items SET change_stamp = given.stamp FROM (SELECT column1 AS row_id, "
+                             "column2 AS stamp FROM (VALUES ";
+            for (std::size_t r = 0; r < count; ++r) sql += r ? ",(?,?)" : "(?,?)";
+            sql += ")) AS given WHERE inventory_items.rowid = given.row_id;";
+            if (sqlite3_prepare_v3(log.db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &q,
+                                   nullptr) != SQLITE_OK) {
+                q = nullptr;
+                return fail(error, QString::fromUtf8(sqlite3_errmsg(log.db)));
+            }
+        }
+        for (std::size_t r = 0; r < count; ++r) {
+            sqlite3_bind_int64(q, 1 + 2 * int(r), stamped[from + r].first);
+            sqlite3_bind_int64(q, 2 + 2 * int(r), stamped[from + r].second);
+        }
         if (!runKept(log, q, error)) return false;
     }
     return true;

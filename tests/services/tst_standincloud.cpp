@@ -574,6 +574,57 @@ private slots:
         QCOMPARE(pull(deviceB, wholeSeconds).value(QStringLiteral("inventory_items")).toArray().size(), 1);
     }
 
+    // Rows are stored as the compact writer writes them and sent on as
+    // stored: whatever form a desk wrote a value in, the pull's answer is
+    // still the very text of the whole object written at once, and gives
+    // back the values pushed.
+    void pullSendsEachRowAsTheWholeObjectWritesIt_data()
+    {
+        QTest::addColumn<QByteArray>("payload"); // JSON text of the pushed payload's members
+        QTest::addRow("plain texts and numbers") << QByteArray("\"name\":\"Bar soap\",\"unit_price\":50,\"tax_rate\":16");
+        QTest::addRow("escapes and control characters")
+            << QByteArray("\"name\":\"Say \\\"hi\\\"\\\\ \\/ tab\\t nl\\n cr\\r \\b\\f \\u0001 \\u001f \\u007f\"");
+        QTest::addRow("non-Latin text")
+            << QByteArray("\"name\":\"Caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x8d\x9e\",\"unit\":\"\\u00e9\\ud83c\\udf5e\"");
+        QTest::addRow("number forms")
+            << QByteArray("\"a\":1.50,\"b\":1E2,\"c\":-0,\"d\":0.1e1,\"e\":1e300,\"f\":5e-324,\"g\":0.1,\"h\":123456789.125,\"i\":-7");
+        QTest::addRow("large integers")
+            << QByteArray("\"a\":9007199254740993,\"b\":-9223372036854775808,\"c\":9223372036854775807,\"d\":18446744073709551616");
+        QTest::addRow("nested, null and booleans")
+            << QByteArray("\"variants_json\":[{\"id\":\"v1\",\"stock_qty\":2.5,\"z\":null},{\"id\":\"v2\",\"a\":[true,false,[]]}],\"x\":{},\"is_active\":true,\"barcode\":null");
+        QTest::addRow("keys in any order and to escape")
+            << QByteArray("\"zeta\":1,\"Alpha\":2,\"al\\\"pha\":3,\"\\u00e9t\\u00e9\":4,\"\":5");
+    }
+    void pullSendsEachRowAsTheWholeObjectWritesIt()
+    {
+        QFETCH(QByteArray, payload);
+        const Owner owner = signedUpOwner(
+            QStringLiteral("form-%1").arg(QString::fromLatin1(QTest::currentDataTag()).toLower()).remove(QLatin1Char(' ')));
+        const QString other = login(owner);
+        QVERIFY(!other.isEmpty());
+        const QByteArray body = "{\"device_id\":\"desktop-A\",\"mutations\":[{\"entity_type\":\"inventory_item\","
+                                "\"entity_id\":\"item-1\",\"local_uuid\":\"u1\",\"operation\":\"update\","
+                                "\"created_at\":\"2026-03-01T08:00:00.000Z\",\"payload\":{" +
+                                payload + "}}]}";
+        const QJsonObject sent = QJsonDocument::fromJson("{" + payload + "}").object();
+        QVERIFY(!sent.isEmpty());
+        const StandinProcess::Answer pushed =
+            m_standin.callWithBody("POST", QStringLiteral("/solvanta/api/sync/push"), body,
+                                   {{"Authorization", "Bearer " + owner.token.toUtf8()}});
+        QCOMPARE(pushed.status, 200);
+        const StandinProcess::Answer raw =
+            m_standin.call("GET", QStringLiteral("/solvanta/api/sync/pull"), QJsonObject(),
+                           {{"Authorization", "Bearer " + other.toUtf8()}});
+        QCOMPARE(raw.status, 200);
+        QCOMPARE(raw.body, QJsonDocument(raw.json).toJson(QJsonDocument::Compact));
+        const QJsonArray items = raw.json.value(QStringLiteral("inventory_items")).toArray();
+        QCOMPARE(items.size(), 1);
+        QJsonObject item = items.first().toObject();
+        QCOMPARE(item.take(QStringLiteral("id")).toString(), QStringLiteral("item-1"));
+        QCOMPARE(item.take(QStringLiteral("tenant_id")).toString(), owner.tenantId);
+        QCOMPARE(item, sent);
+    }
+
     void pushRefusals_data()
     {
         QTest::addColumn<bool>("signedIn");

@@ -128,14 +128,21 @@ public:
     Answer call(const QByteArray &method, const QString &path, const QJsonObject &body = QJsonObject(),
                 const QList<QPair<QByteArray, QByteArray>> &headers = {}, int timeoutMs = 15000) const
     {
+        const QByteArray bytes = body.isEmpty() && method == "GET"
+                                     ? QByteArray()
+                                     : QJsonDocument(body).toJson(QJsonDocument::Compact);
+        return callWithBody(method, path, bytes, headers, timeoutMs);
+    }
+    // The same with the body's bytes as given (JSON text as a desk of
+    // another make might write it).
+    Answer callWithBody(const QByteArray &method, const QString &path, const QByteArray &bytes,
+                        const QList<QPair<QByteArray, QByteArray>> &headers = {}, int timeoutMs = 15000) const
+    {
         QNetworkAccessManager network;
         QNetworkRequest request(QUrl(root() + path));
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
         for (const auto &[name, value] : headers)
             request.setRawHeader(name, value);
-        const QByteArray bytes = body.isEmpty() && method == "GET"
-                                     ? QByteArray()
-                                     : QJsonDocument(body).toJson(QJsonDocument::Compact);
         QNetworkReply *reply = network.sendCustomRequest(request, method, bytes);
         QEventLoop loop;
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
