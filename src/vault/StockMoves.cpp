@@ -57,6 +57,7 @@ void reasonOf(sqlite3_context *ctx, int, sqlite3_value **argv)
         // empty: written as they are, without a copy made first.
         char plain[128];
         const qsizetype n = value.size();
+        if (n == 0) return sqlite3_result_text(ctx, "", 0, SQLITE_STATIC);
         if (n < qsizetype(sizeof plain)) {
             const QChar *from = value.constData();
             qsizetype i = 0;
