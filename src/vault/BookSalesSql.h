@@ -11,14 +11,30 @@
 // role (1 a sale, -1 a credit note, 0 neither), the part of its grand total
 // that is sales (less its deposit and another party's money), and its tax (a
 // deposit and another party's money carry none).
-#define SOLVANTA_BOOK_SALES_ROLE(row)                                                                        \
+#define SOLVANTA_BOOK_SALES_ROLE_OF(row, sellsNoKind, sellingKind)                                             \
     "(CASE WHEN " row ".status = 'void' OR COALESCE(" row ".deferred_schedule_id, '') <> '' OR "             \
-    SOLVANTA_SELLS_NOTHING(row) " OR " row ".doc_type IN ('quote', 'delivery_note', 'purchase_order', "      \
-    "'proforma_invoice', 'financial_statement', 'grn', 'payment_voucher') THEN 0 WHEN " row                  \
-    ".doc_type = 'credit_note' THEN -1 WHEN " row ".doc_type IN ('receipt', 'invoice', 'debit_note') OR "     \
-    row ".status = 'paid' THEN 1 ELSE 0 END)"
-#define SOLVANTA_BOOK_SALES_PART(row)                                                                         \
-    "(" SOLVANTA_BOOK_SALES_ROLE(row) " * (" row ".grand_total - " row ".deposit_part - " row ".others_part))"
+    SOLVANTA_SELLS_NOTHING(row) " OR " sellsNoKind " THEN 0 WHEN " row ".doc_type = 'credit_note' THEN -1 "    \
+    "WHEN " sellingKind " OR " row ".status = 'paid' THEN 1 ELSE 0 END)"
+#define SOLVANTA_BOOK_SALES_ROLE(row)                                                                        \
+    SOLVANTA_BOOK_SALES_ROLE_OF(row,                                                                         \
+                                row ".doc_type IN ('quote', 'delivery_note', 'purchase_order', "             \
+                                    "'proforma_invoice', 'financial_statement', 'grn', 'payment_voucher')", \
+                                row ".doc_type IN ('receipt', 'invoice', 'debit_note')")
+// The same role for a trigger, which evaluates it over one row a firing: the
+// kinds compared one by one, as a list of constants is made into a lookup
+// table at each firing (the same result, NULL included).
+#define SOLVANTA_BOOK_SALES_ROLE_OF_ONE_ROW(row)                                                             \
+    SOLVANTA_BOOK_SALES_ROLE_OF(row,                                                                         \
+                                "(" row ".doc_type = 'quote' OR " row ".doc_type = 'delivery_note' OR " row  \
+                                ".doc_type = 'purchase_order' OR " row ".doc_type = 'proforma_invoice' OR "  \
+                                row ".doc_type = 'financial_statement' OR " row ".doc_type = 'grn' OR " row  \
+                                ".doc_type = 'payment_voucher')",                                            \
+                                "(" row ".doc_type = 'receipt' OR " row ".doc_type = 'invoice' OR " row      \
+                                ".doc_type = 'debit_note')")
+#define SOLVANTA_BOOK_SALES_PART_OF(role, row)                                                                \
+    "(" role " * (" row ".grand_total - " row ".deposit_part - " row ".others_part))"
+#define SOLVANTA_BOOK_SALES_PART(row) SOLVANTA_BOOK_SALES_PART_OF(SOLVANTA_BOOK_SALES_ROLE(row), row)
+#define SOLVANTA_BOOK_SALES_PART_OF_ONE_ROW(row) SOLVANTA_BOOK_SALES_PART_OF(SOLVANTA_BOOK_SALES_ROLE_OF_ONE_ROW(row), row)
 #define SOLVANTA_BOOK_SALES_TAX(row) "(" SOLVANTA_BOOK_SALES_ROLE(row) " * " row ".tax_total)"
 // The part of a documents row's grand total that no sales figure counts
 // (unsoldPart in records/BookRules.h): all of a document that sells nothing

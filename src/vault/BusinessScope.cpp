@@ -74,7 +74,12 @@ struct BusinessGuard {
     {
         if (isBlank(tenant) || tenant.size() > kLongestNamingText) return;
         std::lock_guard<std::mutex> hold(lock);
-        if (held.contains(tenant.toByteArray())) return;
+        noteHeldLocked(tenant);
+    }
+    // The same under the lock held; looked up without a copy of the text.
+    void noteHeldLocked(QByteArrayView tenant)
+    {
+        if (held.contains(QByteArray::fromRawData(tenant.data(), tenant.size()))) return;
         held.insert(tenant.toByteArray());
         // By its length as a bound text has it (UTF-16 code units).
         const qsizetype length = QString::fromUtf8(tenant).size();
@@ -221,16 +226,26 @@ QByteArrayView valueText(sqlite3_value *value)
 bool rowInBusiness(BusinessGuard &guard, QByteArrayView tenant, bool blankTaken)
 {
     if (blankTaken && isBlank(tenant)) return true;
-    const bool allowed = guard.allows(tenant);
-    if (allowed) guard.noteHeld(tenant);
+    std::lock_guard<std::mutex> hold(guard.lock);
+    const bool allowed = guard.allowsHeld(tenant);
+    if (allowed && !isBlank(tenant) && tenant.size() <= kLongestNamingText) guard.noteHeldLocked(tenant);
     return allowed;
 }
 
+// With a third argument, the row as an update leaves it: 1 when the row
+// before (a row of no business taken) and after may both be written. A
+// row that keeps its business is asked about once, which answers for both.
 void inBusiness(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     auto *holder = static_cast<CheckHolder *>(sqlite3_user_data(ctx));
     const bool blankTaken = argc > 1 && sqlite3_value_int(argv[1]) == 1;
-    sqlite3_result_int(ctx, rowInBusiness(*holder->guard, valueText(argv[0]), blankTaken) ? 1 : 0);
+    const QByteArrayView before = valueText(argv[0]);
+    bool allowed = rowInBusiness(*holder->guard, before, blankTaken);
+    if (allowed && argc > 2) {
+        const QByteArrayView after = valueText(argv[2]);
+        if (after != before || isBlank(after)) allowed = rowInBusiness(*holder->guard, after, false);
+    }
+    sqlite3_result_int(ctx, allowed ? 1 : 0);
 }
 
 // The check of the settings table's triggers: 1 when the key may be written.
@@ -605,7 +620,7 @@ bool coverTables(VaultCore &core, sqlite3 *db, QString *error, bool triggers)
             "CREATE TEMP TRIGGER IF NOT EXISTS " + quoted(name + "_insert") + " BEFORE INSERT" + on +
             "NOT solvanta_in_business(NEW.tenant_id)" + raise("NEW") + "CREATE TEMP TRIGGER IF NOT EXISTS " +
             quoted(name + "_update") + " BEFORE UPDATE" + on +
-            "NOT solvanta_in_business(OLD.tenant_id, 1) OR NOT solvanta_in_business(NEW.tenant_id)" +
+            "NOT solvanta_in_business(OLD.tenant_id, 1, NEW.tenant_id)" +
             raise("NEW") + "CREATE TEMP TRIGGER IF NOT EXISTS " + quoted(name + "_delete") +
             " BEFORE DELETE" + on + "NOT solvanta_in_business(OLD.tenant_id, 1) BEGIN " + other + " END;";
         if (!execSql(db, sql.constData(), error)) return false;

@@ -66,6 +66,40 @@ bool dropTotalsOfAnOlderRule(sqlite3 *db, QString *error)
     return true;
 }
 
+bool replaceTotalsTriggersOfAnOlderForm(sqlite3 *db, QString *error)
+{
+    static constexpr char kPrefix[] = "CREATE TRIGGER IF NOT EXISTS ";
+    for (const RunningTotalsTable &totals : allTotals())
+        for (const char *sql : totals.schema) {
+            const QByteArray trigger = triggerMade(sql);
+            if (trigger.isEmpty()) continue;
+            // As the file keeps it: the statement without IF NOT EXISTS and its ';'.
+            QByteArray kept = "CREATE TRIGGER " + QByteArray(sql + sizeof kPrefix - 1);
+            while (kept.endsWith(';') || kept.endsWith(' '))
+                kept.chop(1);
+            {
+                SqlStatement held(db, "SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?;");
+                held.bind(1, QString::fromLatin1(trigger));
+                const int rc = held.step();
+                if (rc == SQLITE_DONE || (rc == SQLITE_ROW && held.utf8(0) == kept)) continue;
+                if (rc != SQLITE_ROW) {
+                    if (error) *error = held.errorText();
+                    return false;
+                }
+            }
+            // Dropped and made again together: the file never lacks the trigger.
+            if (!execSql(db, "SAVEPOINT totals_trigger_replaced;", error)) return false;
+            if (!execSql(db, ("DROP TRIGGER IF EXISTS " + trigger + ';').constData(), error) ||
+                !execSql(db, sql, error)) {
+                execSql(db, "ROLLBACK TO totals_trigger_replaced;");
+                execSql(db, "RELEASE totals_trigger_replaced;");
+                return false;
+            }
+            if (!execSql(db, "RELEASE totals_trigger_replaced;", error)) return false;
+        }
+    return true;
+}
+
 bool suspendRunningTotals(sqlite3 *db, QString *error)
 {
     for (const RunningTotalsTable &totals : allTotals())

@@ -56,6 +56,11 @@ RunningTotalsTable takingsQuartersTable();     // TakingsQuarters.cpp
 // documents, once, on the first open by this build.
 bool dropTotalsOfAnOlderRule(sqlite3 *db, QString *error);
 
+// Makes again each running total's trigger the file holds in another form
+// than this build's (the same totals, written another way), each in one
+// step; writes nothing when every one is this build's.
+bool replaceTotalsTriggersOfAnOlderForm(sqlite3 *db, QString *error);
+
 // Drops the documents' triggers of every running total. The caller then
 // writes the documents of one business (and of none) only, and calls
 // rebuildRunningTotals for it in the same transaction.

@@ -53,22 +53,48 @@ void reasonOf(sqlite3_context *ctx, int, sqlite3_value **argv)
     const int field = sqlite3_value_int(argv[0]);
     const int event = sqlite3_value_int(argv[1]);
     const auto text = [ctx](const QString &value) {
+        // Most are plain ASCII (a kind, a record's id, an account code), or
+        // empty: written as they are, without a copy made first.
+        char plain[128];
+        const qsizetype n = value.size();
+        if (n == 0) return sqlite3_result_text(ctx, "", 0, SQLITE_STATIC);
+        if (n < qsizetype(sizeof plain)) {
+            const QChar *from = value.constData();
+            qsizetype i = 0;
+            for (; i < n && from[i].unicode() < 0x80; ++i)
+                plain[i] = char(from[i].unicode());
+            if (i == n) return sqlite3_result_text(ctx, plain, int(n), SQLITE_TRANSIENT);
+        }
         const QByteArray utf8 = value.toUtf8();
         sqlite3_result_text(ctx, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
     };
-    WriteReason r;
-    if (!reasonOfWrite(event, &r)) {
+    // The reason of the write, read in place: what reasonOfWrite gives.
+    const Reason *r = t_reason;
+    if (r && event == 0 && r->newIsOpening) r = nullptr;
+    if (r) {
+        switch (field) {
+        case 0: return text(r->kind);
+        case 1: return text(r->record);
+        case 2: return text(r->counterAccount);
+        case 4:
+            if (std::isnan(r->counterValue)) return sqlite3_result_null(ctx);
+            return sqlite3_result_double(ctx, r->counterValue);
+        default: return text(r->variant);
+        }
+    }
+    WriteReason w;
+    if (!reasonOfWrite(event, &w)) {
         sqlite3_result_error(ctx, kUnexplainedRefusal, -1);
         return;
     }
     switch (field) {
-    case 0: return text(r.kind);
-    case 1: return text(r.record);
-    case 2: return text(r.counterAccount);
+    case 0: return text(w.kind);
+    case 1: return text(w.record);
+    case 2: return text(w.counterAccount);
     case 4:
-        if (std::isnan(r.counterValue)) return sqlite3_result_null(ctx);
-        return sqlite3_result_double(ctx, r.counterValue);
-    default: return text(r.variant);
+        if (std::isnan(w.counterValue)) return sqlite3_result_null(ctx);
+        return sqlite3_result_double(ctx, w.counterValue);
+    default: return text(w.variant);
     }
 }
 

@@ -16,6 +16,9 @@ namespace {
 // sale or a credit note.
 #define SOLVANTA_QUARTER_TAKING(row) "(" SOLVANTA_BOOK_SALES_ROLE(row) " <> 0)"
 #define SOLVANTA_QUARTER_KEPT(row) SOLVANTA_QUARTER_TAKING(row) " AND " SOLVANTA_PLAIN_STAMP(row)
+// The same over the one row a trigger fires for (BookSalesSql.h).
+#define SOLVANTA_QUARTER_ROW_KEPT(row)                                                                         \
+    "(" SOLVANTA_BOOK_SALES_ROLE_OF_ONE_ROW(row) " <> 0) AND " SOLVANTA_PLAIN_STAMP(row)
 #define SOLVANTA_QUARTER_KEY(row)                                                                              \
     "substr(" row ".created_at, 1, 14) || (CAST(substr(" row ".created_at, 15, 2) AS INTEGER) / 15)"
 #define SOLVANTA_QUARTER_MILLS(x) "CAST(ROUND((" x ") * 1000) AS INTEGER)"
@@ -25,30 +28,33 @@ namespace {
 #define SOLVANTA_QUARTER_COLUMNS_ADDED "tenant_id, quarter, doc_count, sales_total"
 #define SOLVANTA_QUARTER_PART(row)                                                                             \
     row ".tenant_id, " SOLVANTA_QUARTER_KEY(row) ", 1, " SOLVANTA_QUARTER_MILLS(SOLVANTA_BOOK_SALES_PART(row))
+#define SOLVANTA_QUARTER_ROW_PART(row)                                                                         \
+    row ".tenant_id, " SOLVANTA_QUARTER_KEY(row) ", 1, "                                                      \
+        SOLVANTA_QUARTER_MILLS(SOLVANTA_BOOK_SALES_PART_OF_ONE_ROW(row))
 #define SOLVANTA_QUARTER_ADD(row)                                                                              \
-    "INSERT INTO sales_quarters(" SOLVANTA_QUARTER_COLUMNS_ADDED ") VALUES(" SOLVANTA_QUARTER_PART(row) ") "   \
+    "INSERT INTO sales_quarters(" SOLVANTA_QUARTER_COLUMNS_ADDED ") VALUES(" SOLVANTA_QUARTER_ROW_PART(row) ") " \
     "ON CONFLICT(tenant_id, quarter) DO UPDATE SET doc_count = doc_count + 1, "                               \
     "sales_total = sales_total + excluded.sales_total;"
 #define SOLVANTA_QUARTER_MATCH(row) "tenant_id = " row ".tenant_id AND quarter = " SOLVANTA_QUARTER_KEY(row)
 #define SOLVANTA_QUARTER_TAKE(row)                                                                             \
     "UPDATE sales_quarters SET doc_count = doc_count - 1, sales_total = sales_total - "                       \
-    SOLVANTA_QUARTER_MILLS(SOLVANTA_BOOK_SALES_PART(row)) " WHERE " SOLVANTA_QUARTER_MATCH(row) ";"            \
+    SOLVANTA_QUARTER_MILLS(SOLVANTA_BOOK_SALES_PART_OF_ONE_ROW(row)) " WHERE " SOLVANTA_QUARTER_MATCH(row) ";"            \
     "DELETE FROM sales_quarters WHERE " SOLVANTA_QUARTER_MATCH(row) " AND doc_count <= 0;"
 // The columns whose change can move a document into, out of or between quarters.
 #define SOLVANTA_QUARTER_COLUMNS                                                                               \
     "tenant_id, doc_type, status, deferred_schedule_id, created_at, grand_total, " SOLVANTA_SALES_RULE_COLUMNS
 
 constexpr const char *kQuarterTriggers[] = {
-    "CREATE TRIGGER IF NOT EXISTS sales_quarters_insert AFTER INSERT ON documents WHEN " SOLVANTA_QUARTER_KEPT(
+    "CREATE TRIGGER IF NOT EXISTS sales_quarters_insert AFTER INSERT ON documents WHEN " SOLVANTA_QUARTER_ROW_KEPT(
         "NEW") " BEGIN " SOLVANTA_QUARTER_ADD("NEW") " END;",
-    "CREATE TRIGGER IF NOT EXISTS sales_quarters_delete AFTER DELETE ON documents WHEN " SOLVANTA_QUARTER_KEPT(
+    "CREATE TRIGGER IF NOT EXISTS sales_quarters_delete AFTER DELETE ON documents WHEN " SOLVANTA_QUARTER_ROW_KEPT(
         "OLD") " BEGIN " SOLVANTA_QUARTER_TAKE("OLD") " END;",
     // An update takes the old row out and puts the new one in, each only
     // when it counts; the two give the same totals in either order.
     "CREATE TRIGGER IF NOT EXISTS sales_quarters_update_old AFTER UPDATE OF " SOLVANTA_QUARTER_COLUMNS
-    " ON documents WHEN " SOLVANTA_QUARTER_KEPT("OLD") " BEGIN " SOLVANTA_QUARTER_TAKE("OLD") " END;",
+    " ON documents WHEN " SOLVANTA_QUARTER_ROW_KEPT("OLD") " BEGIN " SOLVANTA_QUARTER_TAKE("OLD") " END;",
     "CREATE TRIGGER IF NOT EXISTS sales_quarters_update_new AFTER UPDATE OF " SOLVANTA_QUARTER_COLUMNS
-    " ON documents WHEN " SOLVANTA_QUARTER_KEPT("NEW") " BEGIN " SOLVANTA_QUARTER_ADD("NEW") " END;",
+    " ON documents WHEN " SOLVANTA_QUARTER_ROW_KEPT("NEW") " BEGIN " SOLVANTA_QUARTER_ADD("NEW") " END;",
     // The few documents stamped in another form, for the reads that take
     // them from their rows.
     "CREATE INDEX IF NOT EXISTS idx_docs_other_stamps ON documents(tenant_id, created_at) WHERE NOT "
@@ -84,6 +90,8 @@ constexpr char kQuarterColumns[] = SOLVANTA_QUARTER_COLUMNS_ADDED;
 
 #undef SOLVANTA_QUARTER_TAKING
 #undef SOLVANTA_QUARTER_KEPT
+#undef SOLVANTA_QUARTER_ROW_KEPT
+#undef SOLVANTA_QUARTER_ROW_PART
 #undef SOLVANTA_QUARTER_KEY
 #undef SOLVANTA_QUARTER_MILLS
 #undef SOLVANTA_QUARTER_ADD

@@ -702,6 +702,7 @@ bool VaultCore::ensureSchema(QString *error)
         if (!execSql(m_db, totals, error)) return false;
     if (!ensureTaxedTakingsTotals(m_db, error)) return false;
     if (!ensureTakingsQuarters(m_db, error)) return false;
+    if (!replaceTotalsTriggersOfAnOlderForm(m_db, error)) return false;
     // Empty totals are made again from the documents; a shop without any has
     // nothing to make, and the open then writes nothing.
     SqlStatement filled(m_db, "SELECT EXISTS (SELECT 1 FROM document_totals), EXISTS (SELECT 1 FROM documents);");

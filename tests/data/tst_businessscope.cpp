@@ -242,6 +242,8 @@ class TestBusinessScope : public QObject {
 private slots:
     void tableRowsOfAnotherBusiness_data();
     void tableRowsOfAnotherBusiness();
+    void anUpdateIsJudgedByItsRowBeforeAndAfter_data();
+    void anUpdateIsJudgedByItsRowBeforeAndAfter();
     void workflowsInAnotherBusiness_data();
     void workflowsInAnotherBusiness();
     void facadeReadsOfAnotherBusiness_data();
@@ -363,6 +365,62 @@ void TestBusinessScope::tableRowsOfAnotherBusiness()
         QCOMPARE(probe.column(QStringLiteral("SELECT count(*) FROM \"%1\" WHERE tenant_id = ?;").arg(table), {kOther}),
                  QStringList{QStringLiteral("1")});
     }
+}
+
+void TestBusinessScope::anUpdateIsJudgedByItsRowBeforeAndAfter_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<bool>("refused");
+    const QString own = ownBusiness();
+
+    QTest::addRow("own, kept") << own << own << false;
+    QTest::addRow("own, handed over") << own << kOther << true;
+    QTest::addRow("own, left without one") << own << QString() << true;
+    QTest::addRow("another's, kept") << kOther << kOther << true;
+    QTest::addRow("another's, taken") << kOther << own << true;
+    QTest::addRow("none, kept") << QString() << QString() << true;
+    QTest::addRow("blanks, kept") << QStringLiteral(" \t ") << QStringLiteral(" \t ") << true;
+    QTest::addRow("none, taken over") << QString() << own << false;
+    QTest::addRow("blanks, taken over") << QStringLiteral("  ") << own << false;
+    QTest::addRow("none, given another") << QString() << kOther << true;
+}
+
+// An update is refused unless the row before it is the business's (or of
+// none) and the row after it is the business's, whether or not the update
+// changes the business; what it refused leaves the row as it was.
+void TestBusinessScope::anUpdateIsJudgedByItsRowBeforeAndAfter()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(bool, refused);
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    VaultDatabase &vault = *fresh;
+    enterOwnBusiness(vault);
+    const QString path = vault.databasePath();
+    {
+        SqliteProbe probe(path);
+        QString error;
+        QVERIFY2(probe.exec(sampleInsert(probe, QStringLiteral("customers"), before, QStringLiteral("row")), &error),
+                 qPrintable(error));
+    }
+    WriteScope scope(vault);
+    QVERIFY(scope.began());
+    // A row that keeps its business is written as such, by its own column.
+    const QString to = after == before ? QStringLiteral("tenant_id") : QStringLiteral("'%1'").arg(after);
+    const QString outcome = runOnVault(
+        scope, QStringLiteral("UPDATE main.customers SET tenant_id = %1, vehicle_no = 'changed' WHERE id = 'row-id';")
+                   .arg(to));
+    // The write scope is never committed: the row goes back with it.
+    if (refused)
+        QVERIFY2(outcome.startsWith(QLatin1String("refused")), qPrintable(outcome));
+    else
+        QVERIFY2(outcome.isEmpty(), qPrintable(outcome));
+    SqlStatement row(scope.connection(), "SELECT tenant_id, vehicle_no FROM main.customers WHERE id = 'row-id';");
+    QVERIFY(row.next());
+    QCOMPARE(row.text(0), refused ? before : after);
+    QCOMPARE(row.text(1) == QLatin1String("changed"), !refused);
 }
 
 void TestBusinessScope::workflowsInAnotherBusiness_data()

@@ -55,6 +55,9 @@ private slots:
     void anOlderVaultFillsItsTakingsOnce();
     void theUnpaidCardMatchesItsBreakdown_data();
     void theUnpaidCardMatchesItsBreakdown();
+    void aDocumentWrittenBesideTheProgramCountsByItsKind_data();
+    void aDocumentWrittenBesideTheProgramCountsByItsKind();
+    void quartersTriggersOfAnotherFormAreMadeAgain();
 
 private:
     VaultDatabase *vault() { return m_fresh->get(); }
@@ -68,6 +71,10 @@ private:
     // Those, the register's takings of its open day and the documents
     // page's collected total (every document here is a sale of this month).
     void everyScreenTells(double today, double month, double sinceLastZ);
+
+    // Runs a Python script on the closed vault's file (its path the first
+    // argument, then `arguments`): what it prints, or a failure.
+    QByteArray besideTheProgram(const QString &script, const QStringList &arguments = {});
 
     std::unique_ptr<Vault> m_fresh;
 };
@@ -347,6 +354,147 @@ void TestDayTakings::theUnpaidCardMatchesItsBreakdown()
                   cards.unpaidBalance);
     QVERIFY2(std::abs(cards.unpaidBalance - (250 + owed)) < 0.0005,
              qPrintable(QString::number(cards.unpaidBalance, 'f', 6)));
+}
+
+QByteArray TestDayTakings::besideTheProgram(const QString &script, const QStringList &arguments)
+{
+    QProcess python;
+    python.start(QStringLiteral("python3"), QStringList{QStringLiteral("-c"), script,
+                                                        m_fresh->path(QStringLiteral("solvanta_vault.db"))} +
+                                                arguments);
+    if (!python.waitForFinished(30000) || python.exitCode() != 0)
+        QTest::qFail(python.readAllStandardError().constData(), __FILE__, __LINE__);
+    return python.readAllStandardOutput().trimmed();
+}
+
+void TestDayTakings::aDocumentWrittenBesideTheProgramCountsByItsKind_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("deferred");
+    QTest::addColumn<double>("wallet");
+    QTest::addColumn<double>("repaid");
+    // What the quarter's sales take of a grand total of 100 with a deposit of 10.
+    QTest::addColumn<int>("sign");
+
+    QTest::addRow("receipt") << "receipt" << "paid" << "" << 0.0 << 0.0 << 1;
+    QTest::addRow("unpaid invoice") << "invoice" << "unpaid" << "" << 0.0 << 0.0 << 1;
+    QTest::addRow("debit note") << "debit_note" << "draft" << "" << 0.0 << 0.0 << 1;
+    QTest::addRow("credit note") << "credit_note" << "paid" << "" << 0.0 << 0.0 << -1;
+    for (const char *kind : {"quote", "delivery_note", "purchase_order", "proforma_invoice", "financial_statement",
+                             "grn", "payment_voucher"})
+        QTest::addRow("paid %s", kind) << kind << "paid" << "" << 0.0 << 0.0 << 0;
+    QTest::addRow("a kind of its own, paid") << "layaway" << "paid" << "" << 0.0 << 0.0 << 1;
+    QTest::addRow("a kind of its own, open") << "layaway" << "open" << "" << 0.0 << 0.0 << 0;
+    QTest::addRow("a kind's case differs") << "Receipt" << "draft" << "" << 0.0 << 0.0 << 0;
+    QTest::addRow("void receipt") << "receipt" << "void" << "" << 0.0 << 0.0 << 0;
+    QTest::addRow("deferred receipt") << "receipt" << "paid" << "plan-1" << 0.0 << 0.0 << 0;
+    QTest::addRow("wallet top-up") << "receipt" << "paid" << "" << 5.0 << 0.0 << 0;
+    QTest::addRow("payment on account") << "receipt" << "paid" << "" << 0.0 << 5.0 << 0;
+    QTest::addRow("invoice that repays") << "invoice" << "unpaid" << "" << 0.0 << 5.0 << 1;
+}
+
+// A writer beside the program (plain SQLite on the file) gets the quarters
+// right from the file's own triggers: an insert adds the document by its
+// kind, status and parts; a change of its kind moves it; a delete takes it out.
+void TestDayTakings::aDocumentWrittenBesideTheProgramCountsByItsKind()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, status);
+    QFETCH(QString, deferred);
+    QFETCH(double, wallet);
+    QFETCH(double, repaid);
+    QFETCH(int, sign);
+    save(QStringLiteral("receipt"), QStringLiteral("paid"), QStringLiteral("2026-03-03T09:01:00.000Z"), 7);
+    const QString business = tenant();
+    vault()->close();
+    const QByteArray printed = besideTheProgram(
+        QStringLiteral(
+            "import sqlite3, sys\n"
+            "db = sqlite3.connect(sys.argv[1])\n"
+            "t, kind, status, deferred, wallet, repaid = sys.argv[2:8]\n"
+            "def quarters():\n"
+            "    return db.execute(\"SELECT COALESCE(SUM(doc_count), 0), COALESCE(SUM(sales_total), 0) FROM "
+            "sales_quarters WHERE tenant_id = ? AND quarter = '2026-03-03T09:0'\", (t,)).fetchone()\n"
+            "out = [quarters()]\n"
+            "db.execute(\"INSERT INTO documents(id, tenant_id, doc_type, doc_number, status, deferred_schedule_id, "
+            "wallet_deposit, debt_repayment, grand_total, deposit_part, others_part, created_at, updated_at) "
+            "VALUES('beside', ?, ?, 'B-1', ?, ?, ?, ?, 100, 10, 0, '2026-03-03T09:05:00.000Z', "
+            "'2026-03-03T09:05:00.000Z')\", (t, kind, status, deferred, float(wallet), float(repaid)))\n"
+            "out.append(quarters())\n"
+            "db.execute(\"UPDATE documents SET doc_type = 'credit_note', status = 'paid', "
+            "deferred_schedule_id = '', wallet_deposit = 0, debt_repayment = 0 WHERE id = 'beside'\")\n"
+            "out.append(quarters())\n"
+            "db.execute(\"DELETE FROM documents WHERE id = 'beside'\")\n"
+            "out.append(quarters())\n"
+            "db.commit()\n"
+            "print(' '.join('%d:%d' % q for q in out))\n"),
+        {business, type, status, deferred, QString::number(wallet), QString::number(repaid)});
+    if (QTest::currentTestFailed()) return;
+    // The sale beside it: one document of 7; the new one's 90 by its sign,
+    // then as a credit note (-90), then gone.
+    const QByteArray expected = QStringLiteral("1:7000 %1:%2 2:-83000 1:7000")
+                                    .arg(sign ? 2 : 1)
+                                    .arg(7000 + sign * 90000)
+                                    .toLatin1();
+    QCOMPARE(printed, expected);
+}
+
+// A vault whose file keeps the quarters' triggers in another form (as an
+// earlier build wrote them, each kind's list a list of constants) gets this
+// build's at its open, which count a sale once; an open that finds them in
+// place leaves them as they are.
+void TestDayTakings::quartersTriggersOfAnotherFormAreMadeAgain()
+{
+    const InventoryItem rice = product(QStringLiteral("Rice"), 200);
+    sell(rice, 1, QStringLiteral("Cash"));
+    vault()->close();
+    const QString listed = QStringLiteral(
+        "import sqlite3, sys\n"
+        "db = sqlite3.connect(sys.argv[1])\n"
+        "for name, sql in db.execute(\"SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND name LIKE "
+        "'sales_quarters_%' ORDER BY name\"):\n"
+        "    print(name, sql)\n");
+    const QByteArray made = besideTheProgram(listed);
+    QVERIFY(!made.isEmpty());
+    QVERIFY2(!made.contains(" IN ("), made.constData());
+    const QByteArray older = besideTheProgram(QStringLiteral(
+        "import re, sqlite3, sys\n"
+        "db = sqlite3.connect(sys.argv[1])\n"
+        "def listed(m):\n"
+        "    row = m.group(1)\n"
+        "    return row + '.doc_type IN (' + ', '.join(re.findall(r\"= ('[^']*')\", m.group(0))) + ')'\n"
+        "rows = db.execute(\"SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND name LIKE "
+        "'sales_quarters_%'\").fetchall()\n"
+        "for name, sql in rows:\n"
+        "    db.execute('DROP TRIGGER ' + name)\n"
+        "    db.execute(re.sub(r\"\\((NEW|OLD)\\.doc_type = '[^']*'(?: OR (?:NEW|OLD)\\.doc_type = '[^']*')+\\)\", "
+        "listed, sql))\n"
+        "db.commit()\n"
+        "print(sum(sql.count(' IN (') for name, sql in db.execute(\"SELECT name, sql FROM sqlite_master WHERE "
+        "type = 'trigger' AND name LIKE 'sales_quarters_%'\")))\n"));
+    QCOMPARE(older, QByteArray("16"));
+
+    m_fresh->recreate();
+    QVERIFY2(m_fresh->open().isEmpty(), qPrintable(m_fresh->lastError));
+    vault()->setFixedNow(kNoon);
+    sell(rice, 2, QStringLiteral("Cash"));
+    everyScreenTells(600, 600, 600);
+    vault()->close();
+    QCOMPARE(besideTheProgram(listed), made);
+
+    // Opened again with them in place: the file is not written.
+    const QByteArray version = besideTheProgram(QStringLiteral(
+        "import sqlite3, sys\n"
+        "db = sqlite3.connect(sys.argv[1])\n"
+        "print(db.execute('PRAGMA schema_version').fetchone()[0])\n"));
+    m_fresh->recreate();
+    QVERIFY2(m_fresh->open().isEmpty(), qPrintable(m_fresh->lastError));
+    vault()->close();
+    QCOMPARE(besideTheProgram(QStringLiteral("import sqlite3, sys\n"
+                                             "db = sqlite3.connect(sys.argv[1])\n"
+                                             "print(db.execute('PRAGMA schema_version').fetchone()[0])\n")),
+             version);
 }
 
 QTEST_GUILESS_MAIN(TestDayTakings)
