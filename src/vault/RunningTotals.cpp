@@ -161,7 +161,7 @@ constexpr double kSummedBound = 4503599627370496.0;
 // The number SQLite 3.40 makes of a text bound into a REAL column
 // (sqlite3AtoF, then the column's affinity), for the forms a document's
 // figures are written in: an optional minus, digits, and a point followed by
-// digits, at most 18 digits in all. A whole number of at most 15 digits is
+// digits, at most 18 of them significant. A whole number of at most 15 digits is
 // kept as the integer it is and read as a real. False for any other text.
 // The digits make one integer, divided by the power of ten the point stands
 // for in long double, as SQLite divides: the quotient then rounds to a
@@ -172,14 +172,19 @@ bool realOfText(QByteArrayView t, double *out)
     qsizetype at = 0;
     const bool negative = !t.isEmpty() && t[0] == '-';
     if (negative) ++at;
+    // The digits from the first that is not 0 (the significant ones) make s.
     qint64 s = 0;
     int digits = 0, whole = 0, fraction = 0;
-    for (; at < t.size() && t[at] >= '0' && t[at] <= '9'; ++at, ++digits, ++whole)
-        if (digits < 18) s = s * 10 + (t[at] - '0');
+    const auto take = [&s, &digits](char c) {
+        if (digits < 18) s = s * 10 + (c - '0');
+        if (s != 0) ++digits;
+    };
+    for (; at < t.size() && t[at] >= '0' && t[at] <= '9'; ++at, ++whole)
+        take(t[at]);
     if (at < t.size() && t[at] == '.') {
-        for (++at; at < t.size() && t[at] >= '0' && t[at] <= '9'; ++at, ++digits, ++fraction)
-            if (digits < 18) s = s * 10 + (t[at] - '0');
-        if (fraction == 0) return false;
+        for (++at; at < t.size() && t[at] >= '0' && t[at] <= '9'; ++at, ++fraction)
+            take(t[at]);
+        if (fraction == 0 || fraction > 300) return false;
     }
     if (at != t.size() || whole == 0 || digits > 18) return false;
     if (fraction == 0) {

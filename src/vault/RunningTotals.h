@@ -84,8 +84,9 @@ struct BoundDocumentFigures {
 
 // The running totals of one business kept by its writer, not by the
 // triggers, while it writes a great many documents in one transaction (a
-// restore): each document's part in every total is read from the row as it
-// was stored (the same expressions the triggers add), summed in memory, and
+// restore): each document's part in every total is worked out from the
+// values its insert bound, or read from the row as it was stored (the same
+// expressions the triggers add), summed in memory, and
 // the totals are written once at the end. begin() sets the triggers aside,
 // finish() writes the sums and makes the triggers again; both are DDL in the
 // caller's transaction, so a rollback puts everything back as it was. The

@@ -292,7 +292,7 @@ private slots:
         QTest::newRow("a sum that is not its decimal")
             << with(doc("invoice", "partial", 0.1 + 0.2, 0.1 + 0.2 - 0.3), [](BoundDocument &d) {
                    d.paid = QStringLiteral("0.30000000000000004");
-                   d.others = QString::number(0.1 + 0.2 - 0.3, 'g', 17);
+                   d.others = QStringLiteral("0.000000000000000055511151231257827");
                }) << false << true;
         QTest::newRow("texts read otherwise than their nearest double")
             << with(doc("receipt", "paid", 2571.5806876399702, 434.14539124209267), [](BoundDocument &d) {
