@@ -10,7 +10,9 @@
 // row's plain columns (`row` is "NEW", "OLD", "documents" or an alias): its
 // role (1 a sale, -1 a credit note, 0 neither), the part of its grand total
 // that is sales (less its deposit and another party's money), and its tax (a
-// deposit and another party's money carry none).
+// deposit and another party's money carry none). A restore's writer works
+// the same out in C++ (RunningTotalsAsWritten::addBound): a change here is
+// made there too.
 #define SOLVANTA_BOOK_SALES_ROLE_OF(row, sellsNoKind, sellingKind)                                             \
     "(CASE WHEN " row ".status = 'void' OR COALESCE(" row ".deferred_schedule_id, '') <> '' OR "             \
     SOLVANTA_SELLS_NOTHING(row) " OR " sellsNoKind " THEN 0 WHEN " row ".doc_type = 'credit_note' THEN -1 "    \

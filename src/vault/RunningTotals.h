@@ -12,6 +12,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -70,10 +71,27 @@ bool suspendRunningTotals(sqlite3 *db, QString *error);
 // documents and makes the triggers again.
 bool rebuildRunningTotals(sqlite3 *db, const QString &tenantId, QString *error);
 
+// The columns of a document the running totals read, as its writer bound
+// them to the insert that wrote the row: each value as it was bound (a
+// text in UTF-8, a real or an integer), the bytes the writer's for as long
+// as the call that takes them runs.
+struct BoundDocumentFigures {
+    struct Value {
+        enum Kind : quint8 { Text, Real, Integer } kind = Text;
+        QByteArrayView text;
+        double real = 0;
+        qint64 integer = 0;
+    };
+    Value tenantId, docType, status, paymentMethod, deferredScheduleId, createdAt;
+    Value subtotal, taxTotal, grandTotal, amountPaid, costTotal, depositPart, othersPart;
+    Value walletDeposit, debtRepayment;
+};
+
 // The running totals of one business kept by its writer, not by the
 // triggers, while it writes a great many documents in one transaction (a
-// restore): each document's part in every total is read from the row as it
-// was stored (the same expressions the triggers add), summed in memory, and
+// restore): each document's part in every total is worked out from the
+// values its insert bound, or read from the row as it was stored (the same
+// expressions the triggers add), summed in memory, and
 // the totals are written once at the end. begin() sets the triggers aside,
 // finish() writes the sums and makes the triggers again; both are DDL in the
 // caller's transaction, so a rollback puts everything back as it was. The
@@ -97,14 +115,31 @@ public:
     // the write inserted the row there, and it is read back by it rather
     // than looked up by its id.
     bool puttingIn(const QString &id, qint64 insertedRowid, QString *error);
+    // The same with the values the write bound: when it inserted the row,
+    // its part is summed from them, with the triggers' own arithmetic,
+    // rather than read back; a value the column may hold otherwise than it
+    // was bound (a text SQLite reads as a number in a form not followed
+    // here, a number beyond the range summed exactly) reads the row back as
+    // above. A write that updated a row held already reads it back too.
+    bool puttingIn(const QString &id, qint64 insertedRowid, const BoundDocumentFigures &bound, QString *error);
     bool finish(QString *error);
+    // How many rows were put in from the values their write bound rather
+    // than read back.
+    int summedFromBound() const { return m_summedFromBound; }
 
 private:
     struct Sums;
     bool addHeld(const QString &id, qint64 sign, QString *error);
+    bool putIn(const QString &id, qint64 insertedRowid, const BoundDocumentFigures *bound, QString *error);
     // Adds the part of the row `q` (bound) reads, if it reads one (*found).
     bool addRead(SqlStatement &q, qint64 sign, QString *error, bool *found = nullptr);
     void addRow(sqlite3_stmt *q, qint64 sign);
+    // Adds a document's part in one total: its key (as addRow() makes it)
+    // and its sums.
+    void addPart(Sums &sums, const QByteArray &key, const qint64 *values, qint64 sign);
+    // Adds the part of a document just inserted from the values it bound;
+    // false, adding nothing, when one of them is not summed exactly.
+    bool addBound(const BoundDocumentFigures &bound);
 
     sqlite3 *m_db;
     QString m_tenant;
@@ -116,6 +151,14 @@ private:
     // held none, only a row written since can be written over.
     bool m_anyHeld = true;
     QSet<QString> m_written;
+    // Whether the columns the totals read are declared as the sums from the
+    // bound values take them, and this SQLite reads a number's text as they
+    // do: otherwise every row is read back.
+    bool m_boundSummed = false;
+    // The last id takingOut() found nothing held under (a write that
+    // inserts it, when the business held documents already).
+    QString m_nothingHeld;
+    int m_summedFromBound = 0;
 };
 
 } // namespace solvanta

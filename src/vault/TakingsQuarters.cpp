@@ -24,7 +24,9 @@ namespace {
 #define SOLVANTA_QUARTER_MILLS(x) "CAST(ROUND((" x ") * 1000) AS INTEGER)"
 // The columns a document's part is added to, its key first, and that part
 // over one row: what the trigger adds, and what a writer that sets it aside
-// reads back from each row it writes (RunningTotals.h).
+// reads back from each row it writes (RunningTotals.h), or works out in C++
+// from the values it bound (RunningTotalsAsWritten::addBound: a change here
+// is made there too).
 #define SOLVANTA_QUARTER_COLUMNS_ADDED "tenant_id, quarter, doc_count, sales_total"
 #define SOLVANTA_QUARTER_PART(row)                                                                             \
     row ".tenant_id, " SOLVANTA_QUARTER_KEY(row) ", 1, " SOLVANTA_QUARTER_MILLS(SOLVANTA_BOOK_SALES_PART(row))

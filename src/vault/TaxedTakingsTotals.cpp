@@ -26,7 +26,8 @@ namespace {
 // The columns a taxed document's part is added to, its key first; which
 // documents carry tax; and a document's part over one row: what the
 // triggers add, and what a writer that sets them aside reads back from each
-// row it writes (RunningTotals.h).
+// row it writes (RunningTotals.h), or works out in C++ from the values it
+// bound (RunningTotalsAsWritten::addBound: a change here is made there too).
 #define SOLVANTA_TAXED_COLUMNS_ADDED                                                                          \
     "tenant_id, doc_type, status, payment_method, deferred, doc_count, "                                      \
     "grand_total, tax_total, subtotal, unsold_part"

@@ -566,7 +566,9 @@ constexpr const char *kLaterIndexes[] = {
         row ".grand_total - " SOLVANTA_PAID(row)) " ELSE 0 END"
 // The columns a document's part is added to, its key first, and that part
 // over one row: what the trigger adds, and what a writer that sets the
-// trigger aside reads back from each row it writes (RunningTotals.h).
+// trigger aside reads back from each row it writes (RunningTotals.h), or
+// works out in C++ from the values it bound (RunningTotalsAsWritten::addBound,
+// expression for expression: a change here is made there too).
 #define SOLVANTA_TOTALS_COLUMNS                                                                               \
     "tenant_id, doc_type, status, payment_method, deferred, doc_count, "                                      \
     "grand_total, tax_total, paid_part, owed_part, cost_part, deposit_part, unsold_part"

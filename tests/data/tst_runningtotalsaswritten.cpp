@@ -20,6 +20,8 @@
 
 #include <sqlite3.h>
 
+#include <functional>
+
 using namespace solvanta;
 using solvanta::test::FreshVault;
 
@@ -79,7 +81,74 @@ QStringList totalsOf(sqlite3 *db)
     return out;
 }
 
+
+// One document as a restore's writer binds it: the figures of the record
+// as reals, the columns kept beside it as the texts they are bound as.
+struct BoundDocument {
+    QString docType, status, method, created;
+    double subtotal = 0, tax = 0, grand = 0;
+    QString paid = QStringLiteral("0"), deposit = QStringLiteral("0"), others = QStringLiteral("0"),
+            cost = QStringLiteral("0"), wallet = QStringLiteral("0"), repayment = QStringLiteral("0"), deferred;
+};
+
+// Inserts `doc` under `id` into the business, bound as the restore binds it;
+// with `totals`, puts its part in from what was bound.
+void insertBound(sqlite3 *db, const BoundDocument &doc, const QString &id, RunningTotalsAsWritten *totals)
+{
+    static const char kInsert[] =
+        "INSERT INTO documents(id, tenant_id, doc_type, doc_number, status, subtotal, tax_total, grand_total, "
+        "payment_method, created_at, updated_at, amount_paid, deferred_schedule_id, debt_repayment, wallet_deposit, "
+        "deposit_part, others_part, cost_total) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?10, ?11, ?12, ?13, "
+        "?14, ?15, ?16, ?17);";
+    SqlStatement q(db, kInsert);
+    QVERIFY2(q.isValid(), qPrintable(q.errorText()));
+    const QList<QByteArray> texts{id.toUtf8(),          kTenant.toUtf8(),     doc.docType.toUtf8(),
+                                  ("N-" + id).toUtf8(), doc.status.toUtf8(),  doc.method.toUtf8(),
+                                  doc.created.toUtf8(), doc.paid.toUtf8(),    doc.deferred.toUtf8(),
+                                  doc.repayment.toUtf8(), doc.wallet.toUtf8(), doc.deposit.toUtf8(),
+                                  doc.others.toUtf8(),  doc.cost.toUtf8()};
+    const int textAt[] = {1, 2, 3, 4, 5, 9, 10, 11, 12, 13, 14, 15, 16, 17};
+    for (int i = 0; i < int(texts.size()); ++i)
+        q.bindUtf8(textAt[i], texts.at(i));
+    q.bind(6, doc.subtotal).bind(7, doc.tax).bind(8, doc.grand);
+    QString error;
+    if (totals) QVERIFY2(totals->takingOut(id, &error), qPrintable(error));
+    QCOMPARE(q.step(), SQLITE_DONE);
+    if (!totals) return;
+    using Value = BoundDocumentFigures::Value;
+    const auto text = [](const QByteArray &bytes) {
+        Value v;
+        v.text = QByteArrayView(bytes);
+        return v;
+    };
+    const auto real = [](double d) {
+        Value v;
+        v.kind = Value::Real;
+        v.real = d;
+        return v;
+    };
+    BoundDocumentFigures f;
+    f.tenantId = text(texts.at(1));
+    f.docType = text(texts.at(2));
+    f.status = text(texts.at(4));
+    f.paymentMethod = text(texts.at(5));
+    f.createdAt = text(texts.at(6));
+    f.amountPaid = text(texts.at(7));
+    f.deferredScheduleId = text(texts.at(8));
+    f.debtRepayment = text(texts.at(9));
+    f.walletDeposit = text(texts.at(10));
+    f.depositPart = text(texts.at(11));
+    f.othersPart = text(texts.at(12));
+    f.costTotal = text(texts.at(13));
+    f.subtotal = real(doc.subtotal);
+    f.taxTotal = real(doc.tax);
+    f.grandTotal = real(doc.grand);
+    QVERIFY2(totals->puttingIn(id, sqlite3_last_insert_rowid(db), f, &error), qPrintable(error));
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(BoundDocument)
 
 class TestRunningTotalsAsWritten : public QObject {
     Q_OBJECT
@@ -179,6 +248,159 @@ private slots:
             // Left uncommitted: the scope rolls back.
         }
         QCOMPARE(totalsOf(fresh->connection()), before);
+    }
+
+    void totalsSummedFromTheBoundValuesAreTheTriggers_data()
+    {
+        QTest::addColumn<BoundDocument>("doc");
+        QTest::addColumn<bool>("held");   // the business holds documents already
+        QTest::addColumn<bool>("summed"); // summed from what was bound, not read back
+        const auto doc = [](const char *type, const char *status, double grand, double tax = 0) {
+            BoundDocument d;
+            d.docType = QString::fromLatin1(type);
+            d.status = QString::fromLatin1(status);
+            d.method = QStringLiteral("Cash");
+            d.created = QStringLiteral("2026-06-01T10:37:05Z");
+            d.grand = grand;
+            d.tax = tax;
+            d.subtotal = grand - tax;
+            d.paid = QString::number(grand, 'g', 17);
+            d.cost = QString::number(grand / 3, 'g', 17);
+            return d;
+        };
+        const auto with = [](BoundDocument d, const std::function<void(BoundDocument &)> &change) {
+            change(d);
+            return d;
+        };
+        const BoundDocument sale = doc("receipt", "paid", 116, 16);
+        QTest::newRow("a taxed sale") << sale << false << true;
+        QTest::newRow("a taxed sale, beside others") << sale << true << true;
+        QTest::newRow("halves of a thousandth up")
+            << with(doc("receipt", "paid", 10.0005, 1.0005), [](BoundDocument &d) {
+                   d.paid = QStringLiteral("10.0005");
+                   d.cost = QStringLiteral("4.0005");
+                   d.deposit = QStringLiteral("2.0005");
+                   d.others = QStringLiteral("0.0005");
+               }) << false << true;
+        QTest::newRow("halves of a thousandth below zero")
+            << with(doc("credit_note", "paid", -3.0005, -0.0005), [](BoundDocument &d) {
+                   d.paid = QStringLiteral("-3.0005");
+                   d.cost = QStringLiteral("-1.0005");
+                   d.deposit = QStringLiteral("-0.0005");
+               }) << true << true;
+        QTest::newRow("a credit note on the half") << doc("credit_note", "paid", 2.0005, 0.5005) << false << true;
+        QTest::newRow("a sum that is not its decimal")
+            << with(doc("invoice", "partial", 0.1 + 0.2, 0.1 + 0.2 - 0.3), [](BoundDocument &d) {
+                   d.paid = QStringLiteral("0.30000000000000004");
+                   d.others = QStringLiteral("0.000000000000000055511151231257827");
+               }) << false << true;
+        QTest::newRow("texts read otherwise than their nearest double")
+            << with(doc("receipt", "paid", 2571.5806876399702, 434.14539124209267), [](BoundDocument &d) {
+                   d.paid = QStringLiteral("2571.5806876399702");
+                   d.cost = QStringLiteral("2967.7295787465218");
+                   d.deposit = QStringLiteral("726.77269614459226");
+                   d.others = QStringLiteral("960.5529063715511");
+               }) << true << true;
+        QTest::newRow("thousandths about 2^52")
+            << with(doc("receipt", "paid", 4503599627370.4965, 4503599627370.4955), [](BoundDocument &d) {
+                   d.paid = QStringLiteral("4503599627370.4965");
+               }) << false << true;
+        QTest::newRow("thousandths past 2^52") << doc("invoice", "paid", 999999999999999.5, 7000000000000.25) << false
+                                               << true;
+        QTest::newRow("paid past the total") << with(sale, [](BoundDocument &d) { d.paid = QStringLiteral("200"); })
+                                             << false << true;
+        QTest::newRow("paid on the threshold")
+            << with(doc("invoice", "partial", 0.002), [](BoundDocument &d) { d.paid = QStringLiteral("0.001"); })
+            << false << true;
+        QTest::newRow("paid just past the threshold")
+            << with(doc("invoice", "partial", 0.0011), [](BoundDocument &d) { d.paid = QStringLiteral("0.0010000000000000002"); })
+            << true << true;
+        QTest::newRow("owed on the threshold")
+            << with(doc("invoice", "partial", 5), [](BoundDocument &d) { d.paid = QStringLiteral("4.999"); }) << false
+            << true;
+        QTest::newRow("nothing paid") << with(doc("invoice", "unpaid", 5), [](BoundDocument &d) { d.paid = QStringLiteral("0"); })
+                                      << true << true;
+        QTest::newRow("void") << doc("invoice", "void", 88.88, 8.88) << false << true;
+        QTest::newRow("no tax") << doc("receipt", "paid", 50, 0) << false << true;
+        QTest::newRow("tax on its threshold") << doc("receipt", "paid", 50, 0.0001) << false << true;
+        QTest::newRow("tax just past its threshold") << doc("receipt", "paid", 50, 0.00010000000000000002) << true << true;
+        QTest::newRow("deferred")
+            << with(sale, [](BoundDocument &d) { d.deferred = QStringLiteral("plan-1"); }) << false << true;
+        QTest::newRow("a wallet top-up")
+            << with(sale, [](BoundDocument &d) { d.wallet = QStringLiteral("1"); }) << false << true;
+        QTest::newRow("a receipt repaying debt")
+            << with(sale, [](BoundDocument &d) { d.repayment = QStringLiteral("1"); }) << true << true;
+        QTest::newRow("an invoice marked as repaying debt")
+            << with(doc("invoice", "unpaid", 70, 7), [](BoundDocument &d) { d.repayment = QStringLiteral("1"); })
+            << false << true;
+        for (const char *kind : {"quote", "delivery_note", "purchase_order", "proforma_invoice", "financial_statement",
+                                 "grn", "payment_voucher", "debit_note", "invoice", "credit_note"})
+            QTest::newRow(kind) << doc(kind, "unpaid", 230.5, 30.5) << false << true;
+        QTest::newRow("another kind, paid") << doc("statement", "paid", 12.5) << false << true;
+        QTest::newRow("another kind, unpaid") << doc("statement", "unpaid", 12.5) << false << true;
+        QTest::newRow("no payment method") << with(sale, [](BoundDocument &d) { d.method.clear(); }) << false << true;
+        QTest::newRow("stamped with milliseconds")
+            << with(sale, [](BoundDocument &d) { d.created = QStringLiteral("2026-06-01T10:59:59.999Z"); }) << false
+            << true;
+        QTest::newRow("stamped on the quarter")
+            << with(sale, [](BoundDocument &d) { d.created = QStringLiteral("2026-06-01T10:45:00Z"); }) << true << true;
+        for (const char *stamp : {"2026-06-01 10:00:00", "2026-06-01T10:00:00+03:00", "2026-06-01T10:00:00.12Z",
+                                  "2026-06-01T10:00:00", "2026-6-01T10:00:00Z", ""})
+            QTest::newRow(qPrintable(QStringLiteral("stamped \"%1\"").arg(QLatin1String(stamp))))
+                << with(sale, [stamp](BoundDocument &d) { d.created = QString::fromLatin1(stamp); }) << false << true;
+        // Texts in a form not followed: the row is read back.
+        QTest::newRow("paid written with an exponent")
+            << with(doc("invoice", "partial", 0.5), [](BoundDocument &d) { d.paid = QStringLiteral("1.0000000000000001e-05"); })
+            << false << false;
+        QTest::newRow("a cost not a number")
+            << with(sale, [](BoundDocument &d) { d.cost = QStringLiteral("n/a"); }) << true << false;
+        QTest::newRow("a cost of 19 digits")
+            << with(sale, [](BoundDocument &d) { d.cost = QStringLiteral("12.34567890123456789"); }) << false << false;
+        QTest::newRow("a wallet flag that is a word")
+            << with(sale, [](BoundDocument &d) { d.wallet = QStringLiteral("yes"); }) << false << false;
+    }
+    void totalsSummedFromTheBoundValuesAreTheTriggers()
+    {
+        QFETCH(BoundDocument, doc);
+        QFETCH(bool, held);
+        QFETCH(bool, summed);
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.openFor(kTenant).isEmpty(), qPrintable(fresh.lastError));
+        QString error;
+        if (held)
+            for (int n = 0; n < 12; ++n)
+                QVERIFY2(fresh->saveDocument(documentOf(n), false, &error), qPrintable(error));
+        // The same document twice, and a sibling of another quarter.
+        BoundDocument sibling = doc;
+        sibling.created = QStringLiteral("2026-06-01T11:07:00Z");
+        const QList<std::pair<QString, BoundDocument>> written{
+            {QStringLiteral("bound-1"), doc}, {QStringLiteral("bound-2"), doc}, {QStringLiteral("bound-3"), sibling}};
+        // As the triggers move the totals.
+        QStringList byTriggers;
+        {
+            WriteScope scope(*fresh);
+            QVERIFY(scope.began());
+            for (const auto &[id, d] : written) {
+                insertBound(scope.connection(), d, id, nullptr);
+                if (QTest::currentTestFailed()) return;
+            }
+            byTriggers = totalsOf(scope.connection());
+        }
+        WriteScope scope(*fresh);
+        QVERIFY(scope.began());
+        sqlite3 *db = scope.connection();
+        RunningTotalsAsWritten totals(db, kTenant);
+        QVERIFY2(totals.begin(&error), qPrintable(error));
+        for (const auto &[id, d] : written) {
+            insertBound(db, d, id, &totals);
+            if (QTest::currentTestFailed()) return;
+        }
+        QCOMPARE(totals.summedFromBound(), summed ? int(written.size()) : 0);
+        QVERIFY2(totals.finish(&error), qPrintable(error));
+        const QStringList kept = totalsOf(db);
+        QCOMPARE(kept, byTriggers);
+        QVERIFY2(rebuildRunningTotals(db, kTenant, &error), qPrintable(error));
+        QCOMPARE(totalsOf(db), kept);
     }
 };
 

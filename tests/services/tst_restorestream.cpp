@@ -547,6 +547,86 @@ private slots:
         QCOMPARE(triggers(**m_restored), triggers(**m_source));
     }
 
+    void documentsOnRoundingEdgesComeBackInTheTotals_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<double>("grand");
+        QTest::addColumn<double>("tax");
+        QTest::addColumn<QString>("created");
+        QTest::addColumn<QJsonObject>("meta");
+        const QString stamp = QStringLiteral("2027-01-02T10:44:59Z");
+        QTest::newRow("halves of a thousandth")
+            << QStringLiteral("receipt") << QStringLiteral("paid") << 10.0005 << 1.0005 << stamp
+            << QJsonObject{{QStringLiteral("amount_paid"), 10.0005}, {QStringLiteral("deposit_held"), 2.0005},
+                           {QStringLiteral("others_money"), 0.0005}};
+        QTest::newRow("a credit note on the half")
+            << QStringLiteral("credit_note") << QStringLiteral("paid") << 2.0005 << 0.5005 << stamp
+            << QJsonObject{{QStringLiteral("amount_paid"), 2.0005}};
+        QTest::newRow("a sum that is not its decimal, a third paid")
+            << QStringLiteral("invoice") << QStringLiteral("partial") << 0.1 + 0.2 << 0.1 + 0.2 - 0.3
+            << QStringLiteral("2027-01-02T10:45:00.000Z") << QJsonObject{{QStringLiteral("amount_paid"), (0.1 + 0.2) / 3}};
+        QTest::newRow("paid on the threshold")
+            << QStringLiteral("invoice") << QStringLiteral("partial") << 0.0025 << 0.0001 << stamp
+            << QJsonObject{{QStringLiteral("amount_paid"), 0.001}};
+        QTest::newRow("figures near the largest kept")
+            << QStringLiteral("invoice") << QStringLiteral("paid") << 999999999999.99 << 137931034482.75 << stamp
+            << QJsonObject{{QStringLiteral("amount_paid"), 999999999999.99}, {QStringLiteral("others_money"), 0.015}};
+        QTest::newRow("a wallet top-up") << QStringLiteral("receipt") << QStringLiteral("paid") << 500.0 << 0.0 << stamp
+                                         << QJsonObject{{QStringLiteral("wallet_deposit"), true},
+                                                        {QStringLiteral("amount_paid"), 500.0}};
+        QTest::newRow("a debt repaid") << QStringLiteral("receipt") << QStringLiteral("paid") << 70.35 << 0.0 << stamp
+                                       << QJsonObject{{QStringLiteral("is_debt_repayment"), true},
+                                                      {QStringLiteral("amount_paid"), 70.35}};
+        QTest::newRow("deferred, stamped in another form")
+            << QStringLiteral("invoice") << QStringLiteral("unpaid") << 1200.4 << 165.57 << QStringLiteral("2027-01-02 10:00")
+            << QJsonObject{{QStringLiteral("deferred_schedule_id"), QStringLiteral("plan-1")}};
+        QTest::newRow("a quote, void") << QStringLiteral("quote") << QStringLiteral("void") << 33.3335 << 4.5995 << stamp
+                                       << QJsonObject{};
+    }
+
+    void documentsOnRoundingEdgesComeBackInTheTotals()
+    {
+        // Saved one by one, the triggers moving the totals; restored, the
+        // totals summed as the documents are written: the same rows.
+        QFETCH(QString, type);
+        QFETCH(QString, status);
+        QFETCH(double, grand);
+        QFETCH(double, tax);
+        QFETCH(QString, created);
+        QFETCH(QJsonObject, meta);
+        FreshVault<VaultDatabase> source;
+        QVERIFY2(source.open().isEmpty(), qPrintable(source.lastError));
+        const QString tenant = (*source).currentTenantId();
+        QString error;
+        for (int n = 0; n < 3; ++n) {
+            FinancialDocument doc;
+            doc.id = QStringLiteral("edge-%1").arg(n);
+            doc.tenant_id = tenant;
+            doc.doc_type = type;
+            doc.status = status;
+            doc.doc_number = QStringLiteral("E-%1").arg(n);
+            doc.payment_method = n == 2 ? QString() : QStringLiteral("Cash");
+            doc.created_at = created;
+            doc.grand_total = grand;
+            doc.tax_total = tax;
+            doc.subtotal = grand - tax;
+            doc.metadata = QString::fromUtf8(QJsonDocument(meta).toJson(QJsonDocument::Compact));
+            QVERIFY2((*source).saveDocument(doc, false, &error), qPrintable(error));
+        }
+        QByteArray bytes, json;
+        QVERIFY2(backup::exportBackup(*source, QString(), &bytes, &error), qPrintable(error));
+        QVERIFY2(backup::openDocument(bytes, QString(), *source, &json, &error), qPrintable(error));
+        FreshVault<VaultDatabase> target;
+        QVERIFY2(target.open().isEmpty(), qPrintable(target.lastError));
+        const backup::RestoreOutcome outcome =
+            backup::importBackup(*target, backup::sealDocument(json, QString(), *target), QString());
+        QVERIFY2(outcome.restored > 0, qPrintable(outcome.error));
+        const QStringList theirs = everyTotal(*source, tenant);
+        QVERIFY(theirs.size() > int(std::size(kTotals)));
+        QCOMPARE(everyTotal(*target, (*target).currentTenantId()), theirs);
+    }
+
     void aSaleAfterARestoreMovesEveryRunningTotal()
     {
         FreshVault<VaultDatabase> target;

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace solvanta {
@@ -1186,6 +1187,76 @@ bool DocumentsTable::Stream::begin(QString *error)
     return true;
 }
 
+BoundDocumentFigures DocumentsTable::Stream::boundFigures(const PreparedDocument &ready, const PreparedDocument &texts)
+{
+    // Where each column the totals read is bound: among the record's
+    // columns, or among the extra ones after them.
+    struct Places {
+        int tenant, docType, status, method, created, subtotal, tax, grand;
+        int paid, deferred, repayment, wallet, deposit, others, cost;
+    };
+    static const Places kAt = [] {
+        const QStringList record = columnList().split(QLatin1String(", "));
+        const auto extra = [](const char *name) { return int(extraColumns().indexOf(QLatin1String(name))); };
+        const auto of = [&record](const char *name) { return int(record.indexOf(QLatin1String(name))); };
+        return Places{of("tenant_id"),   of("doc_type"),  of("status"),  of("payment_method"), of("created_at"),
+                      of("subtotal"),    of("tax_total"), of("grand_total"), extra("amount_paid"),
+                      extra("deferred_schedule_id"), extra("debt_repayment"), extra("wallet_deposit"),
+                      extra("deposit_part"), extra("others_part"), extra("cost_total")};
+    }();
+    const char *boundTexts = ready.bound.texts.constData();
+    const auto recordValue = [&](int at) {
+        BoundDocumentFigures::Value out;
+        if (at < 0) {
+            out.kind = BoundDocumentFigures::Value::Integer; // not read from the record: never summed
+            out.integer = std::numeric_limits<qint64>::max();
+            return out;
+        }
+        const auto &v = ready.bound.values[std::size_t(at)];
+        switch (v.kind) {
+        case BoundRow::Value::Text:
+            out.text = QByteArrayView(boundTexts + v.offset, v.size);
+            break;
+        case BoundRow::Value::Real:
+            out.kind = BoundDocumentFigures::Value::Real;
+            out.real = v.real;
+            break;
+        case BoundRow::Value::Integer:
+            out.kind = BoundDocumentFigures::Value::Integer;
+            out.integer = v.integer;
+            break;
+        }
+        return out;
+    };
+    const auto extraValue = [&](int at) {
+        BoundDocumentFigures::Value out;
+        if (at < 0 || at >= texts.extraUtf8.size()) {
+            out.kind = BoundDocumentFigures::Value::Integer;
+            out.integer = std::numeric_limits<qint64>::max();
+            return out;
+        }
+        out.text = QByteArrayView(texts.extraUtf8.data(at), texts.extraUtf8.length(at));
+        return out;
+    };
+    BoundDocumentFigures f;
+    f.tenantId = recordValue(kAt.tenant);
+    f.docType = recordValue(kAt.docType);
+    f.status = recordValue(kAt.status);
+    f.paymentMethod = recordValue(kAt.method);
+    f.createdAt = recordValue(kAt.created);
+    f.subtotal = recordValue(kAt.subtotal);
+    f.taxTotal = recordValue(kAt.tax);
+    f.grandTotal = recordValue(kAt.grand);
+    f.amountPaid = extraValue(kAt.paid);
+    f.deferredScheduleId = extraValue(kAt.deferred);
+    f.debtRepayment = extraValue(kAt.repayment);
+    f.walletDeposit = extraValue(kAt.wallet);
+    f.depositPart = extraValue(kAt.deposit);
+    f.othersPart = extraValue(kAt.others);
+    f.costTotal = extraValue(kAt.cost);
+    return f;
+}
+
 bool DocumentsTable::Stream::write(const PreparedDocument &ready, qint64 *stamp, QString *error)
 {
     const auto fail = [error](const QString &message) {
@@ -1233,8 +1304,10 @@ bool DocumentsTable::Stream::write(const PreparedDocument &ready, qint64 *stamp,
     // The update applies only to a row of the same business.
     if (sqlite3_changes(db) == 0)
         return fail(QStringLiteral("This document belongs to another business and was not changed."));
-    // The row as stored (an update keeps some of its columns), for the totals.
-    if (!m_totals.puttingIn(row.id, sqlite3_last_insert_rowid(db), &held))
+    // The row's part in the totals: summed from what was bound when the
+    // write inserted it, read back as stored when it updated one (an update
+    // keeps some of its columns).
+    if (!m_totals.puttingIn(row.id, sqlite3_last_insert_rowid(db), boundFigures(ready, texts), &held))
         return fail(QStringLiteral("The document could not be saved: %1").arg(held));
     m_last = next;
     *stamp = next;

@@ -30,6 +30,7 @@
 namespace solvanta {
 
 class RunningTotalsAsWritten;
+struct BoundDocumentFigures;
 class ShiftPort;
 
 // clang-format off
@@ -269,6 +270,9 @@ public:
 
     private:
         struct Statements;
+        // The columns the running totals read, as `ready` binds them (its
+        // extra columns' texts those of `texts`).
+        static BoundDocumentFigures boundFigures(const PreparedDocument &ready, const PreparedDocument &texts);
         DocumentsTable &m_table;
         WriteScope &m_scope;
         QString m_tenant;

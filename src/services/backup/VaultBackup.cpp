@@ -977,9 +977,10 @@ bool restoreTables(Restorer &r, const BackupContent &root)
     // is read once for all the lines that sell it. Each document goes in
     // as the file holds it, in the restore's scope, moving no stock: the
     // restored products already count what the invoices took. The running
-    // totals' triggers are set aside meanwhile: each document's part is read
-    // back as it is written and summed, and the totals written once at the
-    // end, rather than moved by each one or read again from every document.
+    // totals' triggers are set aside meanwhile: each document's part is
+    // summed from the values written (or read back where those cannot be
+    // summed exactly), and the totals written once at the end, rather than
+    // moved by each one or read again from every document.
     // Each document is made ready (its seals, digests, line costs and
     // outbox payload) on the threads that read the file, and only written
     // here.
