@@ -335,15 +335,25 @@ bool checkBusinesses(Log &log, QString *error)
 // The stamping triggers' rule, row after row: a row written without a stamp
 // of its own takes the next after the clock; a stamp given moves the clock
 // up to it. The clock is written once.
-// The statement `sql` kept in `slot`, prepared at its first use and reset
-// for each; null (the error in `error`) when it could not be prepared.
-sqlite3_stmt *kept(Log &log, sqlite3_stmt *&slot, const char *sql, QString *error)
+// The statement whose text `sqlOf()` makes kept in `slot`, prepared at its
+// first use (its text made only then) and reset for each; null (the error in
+// `error`) when it could not be prepared.
+template <class MakeSql>
+sqlite3_stmt *keptOf(Log &log, sqlite3_stmt *&slot, MakeSql sqlOf, QString *error)
 {
-    if (!slot && sqlite3_prepare_v3(log.db, sql, -1, SQLITE_PREPARE_PERSISTENT, &slot, nullptr) != SQLITE_OK) {
+    if (slot) return slot;
+    const QByteArray sql = sqlOf();
+    if (sqlite3_prepare_v3(log.db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &slot, nullptr) !=
+        SQLITE_OK) {
         fail(error, QString::fromUtf8(sqlite3_errmsg(log.db)));
         slot = nullptr;
     }
     return slot;
+}
+
+sqlite3_stmt *kept(Log &log, sqlite3_stmt *&slot, const char *sql, QString *error)
+{
+    return keptOf(log, slot, [sql] { return QByteArray(sql); }, error);
 }
 
 // Runs a kept statement to its end and makes it ready for the next use.
@@ -398,18 +408,13 @@ bool stamp(Log &log, QString *error)
     static_assert(kPerStatement == std::size_t(1) << (std::tuple_size_v<decltype(log.stampRows)> - 1));
     for (std::size_t from = 0, count = 0; from < stamped.size(); from += count) {
         count = statementRows(stamped.size() - from, kPerStatement);
-        sqlite3_stmt *&q = log.stampRows[statementSlot(count)];
-        if (!q) {
+        sqlite3_stmt *q = keptOf(log, log.stampRows[statementSlot(count)], [count] {
             QByteArray sql = "UPDATE inventory_items SET change_stamp = given.stamp FROM (SELECT column1 AS row_id, "
                              "column2 AS stamp FROM (VALUES ";
             for (std::size_t r = 0; r < count; ++r) sql += r ? ",(?,?)" : "(?,?)";
-            sql += ")) AS given WHERE inventory_items.rowid = given.row_id;";
-            if (sqlite3_prepare_v3(log.db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &q,
-                                   nullptr) != SQLITE_OK) {
-                q = nullptr;
-                return fail(error, QString::fromUtf8(sqlite3_errmsg(log.db)));
-            }
-        }
+            return sql + ")) AS given WHERE inventory_items.rowid = given.row_id;";
+        }, error);
+        if (!q) return false;
         for (std::size_t r = 0; r < count; ++r) {
             sqlite3_bind_int64(q, 1 + 2 * int(r), stamped[from + r].first);
             sqlite3_bind_int64(q, 2 + 2 * int(r), stamped[from + r].second);
@@ -427,15 +432,10 @@ bool writeMoves(Log &log, QString *error)
     static_assert(kPerStatement == std::size_t(1) << (std::tuple_size_v<decltype(log.moves)> - 1));
     for (std::size_t from = 0, count = 0; from < log.writes.size(); from += count) {
         count = statementRows(log.writes.size() - from, kPerStatement);
-        sqlite3_stmt *&q = log.moves[statementSlot(count)];
-        if (!q) {
-            const QByteArray sql = stockmoves::writtenMovesSql(int(count));
-            if (sqlite3_prepare_v3(log.db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &q,
-                                   nullptr) != SQLITE_OK) {
-                q = nullptr;
-                return fail(error, QString::fromUtf8(sqlite3_errmsg(log.db)));
-            }
-        }
+        sqlite3_stmt *q =
+            keptOf(log, log.moves[statementSlot(count)], [count] { return stockmoves::writtenMovesSql(int(count)); },
+                   error);
+        if (!q) return false;
         // The reasons' texts, bound for the statement's run: the rows of a
         // statement mostly share one reason, made UTF-8 once.
         QList<QByteArray> held;
