@@ -9,17 +9,28 @@ namespace {
 
 constexpr char kMonthlyBudgetsPrefix[] = "monthly_budgets_";
 
-// Sorted, so a bound text is looked up without a copy of it being made.
-const std::vector<QString> &businessPrefixes()
+// Sorted, so a bound text is looked up without a copy of it being made;
+// with the lengths the prefixes come in, so a cut of a key no prefix is as
+// long as is not looked up at all.
+struct BusinessPrefixes {
+    std::vector<QString> sorted;
+    std::vector<bool> hasLength; // by length
+};
+
+const BusinessPrefixes &businessPrefixes()
 {
-    static const std::vector<QString> prefixes = [] {
-        std::vector<QString> all;
+    static const BusinessPrefixes prefixes = [] {
+        BusinessPrefixes all;
         for (const char *p : kBusinessListPrefixes)
-            all.push_back(QLatin1String(p));
+            all.sorted.push_back(QLatin1String(p));
         for (const char *p : kBusinessSettingPrefixes)
-            all.push_back(QLatin1String(p));
-        std::sort(all.begin(), all.end());
-        all.erase(std::unique(all.begin(), all.end()), all.end());
+            all.sorted.push_back(QLatin1String(p));
+        std::sort(all.sorted.begin(), all.sorted.end());
+        all.sorted.erase(std::unique(all.sorted.begin(), all.sorted.end()), all.sorted.end());
+        for (const QString &p : all.sorted) {
+            if (std::size_t(p.size()) >= all.hasLength.size()) all.hasLength.resize(std::size_t(p.size()) + 1);
+            all.hasLength[std::size_t(p.size())] = true;
+        }
         return all;
     }();
     return prefixes;
@@ -27,7 +38,7 @@ const std::vector<QString> &businessPrefixes()
 
 bool isBusinessPrefix(QStringView prefix)
 {
-    const std::vector<QString> &prefixes = businessPrefixes();
+    const std::vector<QString> &prefixes = businessPrefixes().sorted;
     const auto at = std::lower_bound(prefixes.begin(), prefixes.end(), prefix,
                                      [](const QString &p, QStringView v) { return QStringView(p) < v; });
     return at != prefixes.end() && QStringView(*at) == prefix;
@@ -52,9 +63,12 @@ bool endsWithMonth(QStringView text)
 bool businessOfSettingKey(QStringView key, QStringView *business)
 {
     // The longest prefix the key starts with: "monthly_budgets_default_" before "monthly_budgets_".
-    for (qsizetype i = key.size() - 1; i > 0; --i) {
+    const std::vector<bool> &hasLength = businessPrefixes().hasLength;
+    // No prefix is longer than hasLength's last index.
+    for (qsizetype i = std::min(key.size(), qsizetype(hasLength.size()) - 1) - 1; i > 0; --i) {
         const QChar c = key.at(i);
         if (c != u'_' && c != u':') continue;
+        if (!hasLength[std::size_t(i + 1)]) continue;
         const QStringView prefix = key.left(i + 1);
         if (!isBusinessPrefix(prefix)) continue;
         QStringView rest = key.mid(i + 1);

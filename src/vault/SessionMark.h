@@ -4,14 +4,16 @@
 // session is still good while the mark is unchanged.
 #pragma once
 
-#include <QString>
+#include <QStringList>
 
 namespace solvanta {
 
 class VaultCore;
 
 // With `alongValue`, the setting `alongKey` is read in the same look at the
-// settings and handed back there.
-QString sessionMark(VaultCore &core, const QString &alongKey = QString(), QString *alongValue = nullptr);
+// settings and handed back there. The texts are handed back as the cache
+// holds them, not joined: two marks compare text by text, without a copy of
+// the business's settings made at every look.
+QStringList sessionMark(VaultCore &core, const QString &alongKey = QString(), QString *alongValue = nullptr);
 
 } // namespace solvanta

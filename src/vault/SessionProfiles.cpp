@@ -286,15 +286,14 @@ void VaultCore::setActiveRoleOverride(const QString &roleId)
     notifyPermissionsChanged();
 }
 
-QString sessionMark(VaultCore &core, const QString &alongKey, QString *alongValue)
+QStringList sessionMark(VaultCore &core, const QString &alongKey, QString *alongValue)
 {
     QMutexLocker lock(&core.mutex());
     QStringList keys{kTenantConfigKey, kUserProfileKey, kOperatorKey};
     if (alongValue) keys.append(alongKey);
-    const QStringList values = core.readCachedSecureValues(keys);
-    if (alongValue) *alongValue = values.at(3);
-    const QChar unit(0x1f);
-    return values.at(0) + unit + values.at(1) + unit + values.at(2);
+    QStringList values = core.readCachedSecureValues(keys);
+    if (alongValue) *alongValue = values.takeLast();
+    return values;
 }
 
 QString VaultCore::activeOperatorStaffId()

@@ -77,6 +77,8 @@ private slots:
     void keysOfNoBusinessAreRefused();
     void keysOfTheInstallationStayOpen_data();
     void keysOfTheInstallationStayOpen();
+    void everyPrefixNamesItsBusiness_data();
+    void everyPrefixNamesItsBusiness();
     void blankBusinessIdsAreRefused_data();
     void blankBusinessIdsAreRefused();
     void statementFormsFollowTheValues_data();
@@ -181,6 +183,29 @@ void TestBusinessKeys::keysOfTheInstallationStayOpen()
     enterOwnBusiness(*fresh);
     QVERIFY(fresh->writeSecureValue(key, QStringLiteral("1")));
     QCOMPARE(fresh->readSecureValue(key), QStringLiteral("1"));
+}
+
+// Each prefix a business's key starts with names the business after it,
+// the longest prefix and the shortest alike, and alone names a blank one.
+void TestBusinessKeys::everyPrefixNamesItsBusiness_data()
+{
+    QTest::addColumn<QString>("prefix");
+    for (const char *p : kBusinessListPrefixes)
+        QTest::newRow(p) << QString::fromLatin1(p);
+    for (const char *p : kBusinessSettingPrefixes)
+        QTest::newRow(p) << QString::fromLatin1(p);
+}
+
+void TestBusinessKeys::everyPrefixNamesItsBusiness()
+{
+    QFETCH(QString, prefix);
+    const QString key = prefix + kOther;
+    QStringView business;
+    QVERIFY(businessOfSettingKey(key, &business));
+    QCOMPARE(business.toString(), kOther);
+    business = QStringView(u"unchanged");
+    QVERIFY(businessOfSettingKey(prefix, &business));
+    QVERIFY(business.isEmpty());
 }
 
 void TestBusinessKeys::blankBusinessIdsAreRefused_data()

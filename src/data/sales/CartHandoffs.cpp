@@ -120,6 +120,9 @@ CartHandoffs::CartHandoffs(const DataContext &ctx, ModuleStore &modules)
 bool CartHandoffs::settleCartHandoffs(WriteScope &scope, const QString &tenantId,
                                       const std::vector<CartLine> &cart, QString *error)
 {
+    // Most carts carry no work from the desks: nothing to read or settle.
+    if (std::none_of(cart.begin(), cart.end(), [](const CartLine &line) { return !line.handoff_id.isEmpty(); }))
+        return true;
     QStringList bookings;
     QStringList outwork;
     for (const CartLine &line : cart) {

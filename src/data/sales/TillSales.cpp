@@ -76,6 +76,7 @@ bool TillSales::postTillSale(FinancialDocument &doc, const std::vector<CartLine>
     const VaultClock::Hold oneMoment(m_core.clock());
     const QDate today = m_core.today();
     stampSale(doc, terms, today);
+    doc.line_items.reserve(qsizetype(cart.size()));
     bool tookGoods = false;
     for (const CartLine &line : cart) {
         doc.line_items.append(saleLine(line, today));

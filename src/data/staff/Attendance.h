@@ -74,7 +74,7 @@ private:
     // out again only when one of them moved.
     struct OperatorShift {
         bool held = false;
-        QString session;
+        QStringList session;
         QString activeId;
         QDate day;
         TableStamp staff;

@@ -944,6 +944,9 @@ namespace {
 DecimalAmount owedOn(const DocumentsTable::AccountFigures &f)
 {
     const DocumentsTable::AccountEntry e = DocumentsTable::accountEntry(f);
+    // A paid receipt takes what it puts on: nothing owed, as the difference
+    // of the two exact amounts would come out.
+    if (e.debit == e.credit && std::isfinite(e.debit)) return DecimalAmount::units(0);
     return DecimalAmount::fromDouble(e.debit) - DecimalAmount::fromDouble(e.credit);
 }
 
@@ -962,9 +965,13 @@ DecimalAmount DocumentsTable::owedOnAccount(const PreparedDocument &ready)
     figures.paidInFull = row.status == QLatin1String("paid");
     figures.debtRepayment = ready.extra.value(4).toInt() != 0;
     figures.grandTotal = row.grand_total;
-    figures.paid = std::min(ready.extra.value(2).toDouble(), row.grand_total);
-    figures.accountCredit =
-        creditLeftOnAccount(row.doc_type, ready.extra.value(5), ready.extra.value(9), row.grand_total);
+    // What was paid counts for the kinds that are neither a receipt nor a
+    // credit note (accountEntry), the credit left for a credit note alone.
+    if (row.doc_type == QLatin1String("credit_note"))
+        figures.accountCredit =
+            creditLeftOnAccount(row.doc_type, ready.extra.value(5), ready.extra.value(9), row.grand_total);
+    else if (row.doc_type != QLatin1String("receipt"))
+        figures.paid = std::min(ready.extra.value(2).toDouble(), row.grand_total);
     return owedOn(figures);
 }
 
