@@ -571,6 +571,44 @@ quint64 signInGeneration(const VaultCore &core)
     return guard->generation;
 }
 
+namespace {
+
+// Tables whose every row the triggers of the file or of the connection write
+// from a row of another table, in that row's business, after that row passed
+// its own table's check (the checks run before a row is written, the
+// triggers that copy it after), and whose other writers take the business of
+// each row they write from checked rows or bound values:
+// - stock_moves: the moves of a product's writes (the connection's triggers
+//   on inventory_items). Started again from the shelves of a business
+//   (restartFromShelves, carryOver) only by a statement that compares
+//   tenant_id with the business bound, which the bound values' check refuses
+//   for any business not signed in, and copies those shelves' rows.
+// - document_totals, taxed_document_totals, sales_quarters: the running
+//   totals of the documents (the file's triggers on documents). Filled again
+//   (rebuildRunningTotals) only from the documents of the business, and
+//   written from rows a writer bound itself only on connections without
+//   these checks (RunningTotalsAsWritten, TriggerlessWrites).
+// A check here would only ask again of each row what its source row was
+// asked, once a row, on the till's every sale. The issued numbers' marks are
+// not among them: the marks of numbers noted by hand (recordPendingMarks)
+// are written from their registers, not from a checked row.
+constexpr const char *kTablesOfCheckedRows[] = {"stock_moves", "document_totals", "taxed_document_totals",
+                                                "sales_quarters"};
+
+bool ofCheckedRows(const QByteArray &table)
+{
+    for (const char *t : kTablesOfCheckedRows)
+        if (table == t) return true;
+    return false;
+}
+
+} // namespace
+
+std::span<const char *const> tablesOfCheckedRows()
+{
+    return kTablesOfCheckedRows;
+}
+
 bool coverTables(VaultCore &core, sqlite3 *db, QString *error, bool triggers)
 {
     if (!db) return false;
@@ -604,7 +642,7 @@ bool coverTables(VaultCore &core, sqlite3 *db, QString *error, bool triggers)
                            "'tenant_id') AND NOT EXISTS (SELECT 1 FROM temp.sqlite_master t WHERE t.type = "
                            "'trigger' AND t.name = 'business_scope_' || m.name || '_insert');");
         while (q.next())
-            tables.push_back(q.utf8(0));
+            if (const QByteArray table = q.utf8(0); !ofCheckedRows(table)) tables.push_back(table);
     }
     const QByteArray other = "SELECT RAISE(ABORT, '" + refusalText().toUtf8() + "');";
     const auto raise = [&](const QByteArray &row) {

@@ -530,7 +530,8 @@ const std::vector<AccountedTable> &accountedTables()
             products.push_back(t);
         return std::vector<AccountedTable>{
             {"inventory_items", products},
-            {"stock_moves", checks("stock_moves")},
+            // No check of its own: its rows take their business from the products' (tablesOfCheckedRows).
+            {"stock_moves", {}},
             {"change_clock", {}},
             {"secure_kv", checks("settings")},
             {"sync_outbox", checks("sync_outbox")},

@@ -21,6 +21,7 @@
 #include "data/workflows/WorkflowEngine.h"
 #include "data/workflows/WorkflowEntries.h"
 #include "records/Accounting.h"
+#include "records/CartLine.h"
 #include "records/CatalogueRecords.h"
 #include "records/Documents.h"
 #include "records/LedgerAccounts.h"
@@ -244,6 +245,9 @@ private slots:
     void tableRowsOfAnotherBusiness();
     void anUpdateIsJudgedByItsRowBeforeAndAfter_data();
     void anUpdateIsJudgedByItsRowBeforeAndAfter();
+    void rowsCopiedFromCheckedRows_data();
+    void rowsCopiedFromCheckedRows();
+    void aSaleWritesItsCopiedRowsInItsBusiness();
     void workflowsInAnotherBusiness_data();
     void workflowsInAnotherBusiness();
     void facadeReadsOfAnotherBusiness_data();
@@ -335,7 +339,13 @@ void TestBusinessScope::tableRowsOfAnotherBusiness()
         QVERIFY2(outcome.contains(refusal), qPrintable(outcome));
         QVERIFY(refused(QStringLiteral("UPDATE %1 SET tenant_id = tenant_id WHERE tenant_id = '%2';").arg(on, kOther)));
         QVERIFY(refused(QStringLiteral("DELETE FROM %1 WHERE tenant_id = '%2';").arg(on, kOther)));
-        QVERIFY(refused(QStringLiteral("DELETE FROM %1;").arg(on)));
+        // A statement that names no business: refused by the rows' own check,
+        // which the tables of rows copied from checked rows leave to the
+        // checks of the rows they copy (rowsCopiedFromCheckedRows).
+        bool copiedRows = false;
+        for (const char *copied : businessscope::tablesOfCheckedRows())
+            copiedRows = copiedRows || table == QLatin1String(copied);
+        if (!copiedRows) QVERIFY(refused(QStringLiteral("DELETE FROM %1;").arg(on)));
 
         // The signed-in business's own row goes in, and cannot be handed over.
         outcome = runOnVault(scope, insertOwn);
@@ -421,6 +431,190 @@ void TestBusinessScope::anUpdateIsJudgedByItsRowBeforeAndAfter()
     QVERIFY(row.next());
     QCOMPARE(row.text(0), refused ? before : after);
     QCOMPARE(row.text(1) == QLatin1String("changed"), !refused);
+}
+
+// The rows each table of tablesOfCheckedRows() holds are written by the
+// triggers of a checked table, from the row being written: a write of
+// another business's row that names it by no text or bound value (its
+// business read from a row of the file) is refused by the checked table, and
+// leaves the copied rows as they were; the business's own writes copy their
+// rows in its business.
+void TestBusinessScope::rowsCopiedFromCheckedRows_data()
+{
+    QTest::addColumn<QString>("write"); // "§table": a sample row of `table` in the other business
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QString>("copiedTo"); // the table the write adds the business's own rows to
+
+    // The other business, read from its row: the statement names no business.
+    const QString theirs = QStringLiteral("(SELECT tenant_id FROM main.documents WHERE id = 'held-id')");
+    QTest::newRow("another's product's stock changed")
+        << QStringLiteral("UPDATE main.inventory_items SET stock_qty = stock_qty - 1 WHERE id = 'held-id';") << true
+        << QString();
+    QTest::newRow("another's product removed")
+        << QStringLiteral("DELETE FROM main.inventory_items WHERE id = 'held-id';") << true << QString();
+    QTest::newRow("own product handed over with its stock")
+        << QStringLiteral("UPDATE main.inventory_items SET tenant_id = %1, stock_qty = 9 WHERE id = 'own-id';")
+               .arg(theirs)
+        << true << QString();
+    QTest::newRow("a product made in another's business") << QStringLiteral("§inventory_items") << true << QString();
+    QTest::newRow("another's document's total changed")
+        << QStringLiteral("UPDATE main.documents SET grand_total = grand_total + 5 WHERE id = 'held-id';") << true
+        << QString();
+    QTest::newRow("another's document removed")
+        << QStringLiteral("DELETE FROM main.documents WHERE id = 'held-id';") << true << QString();
+    QTest::newRow("own document handed over")
+        << QStringLiteral("UPDATE main.documents SET tenant_id = %1, grand_total = 70 WHERE id = 'own-id';")
+               .arg(theirs)
+        << true << QString();
+    QTest::newRow("a document made in another's business") << QStringLiteral("§documents") << true << QString();
+    QTest::newRow("own product's stock changed")
+        << QStringLiteral("UPDATE main.inventory_items SET stock_qty = stock_qty - 1 WHERE id = 'own-id';") << false
+        << QStringLiteral("stock_moves");
+    QTest::newRow("own document's total changed")
+        << QStringLiteral("UPDATE main.documents SET grand_total = grand_total + 5 WHERE id = 'own-id';") << false
+        << QStringLiteral("document_totals");
+}
+
+void TestBusinessScope::rowsCopiedFromCheckedRows()
+{
+    QFETCH(QString, write);
+    QFETCH(bool, refused);
+    QFETCH(QString, copiedTo);
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    VaultDatabase &vault = *fresh;
+    enterOwnBusiness(vault);
+    const QString own = ownBusiness();
+    const QString path = vault.databasePath();
+    QStringList copied;
+    for (const char *table : businessscope::tablesOfCheckedRows())
+        copied << QString::fromLatin1(table);
+    QVERIFY(copied.contains(QLatin1String("stock_moves")) && copied.contains(QLatin1String("document_totals")));
+
+    // A product with stock and a document of each business, there before.
+    {
+        SqliteProbe probe(path);
+        QString error;
+        for (const QString &table : {QStringLiteral("inventory_items"), QStringLiteral("documents")}) {
+            QVERIFY2(probe.exec(sampleInsert(probe, table, kOther, QStringLiteral("held")), &error), qPrintable(error));
+            QVERIFY2(probe.exec(sampleInsert(probe, table, own, QStringLiteral("own")), &error), qPrintable(error));
+        }
+        QVERIFY2(probe.exec(QStringLiteral("UPDATE inventory_items SET stock_qty = 12, cost_price = 40, "
+                                           "is_active = 1, track_inventory = 1;"),
+                            &error),
+                 qPrintable(error));
+        QVERIFY2(probe.exec(QStringLiteral("UPDATE documents SET grand_total = 300;"), &error), qPrintable(error));
+        if (write.startsWith(QChar(u'§')))
+            write = sampleInsert(probe, write.mid(1), QStringLiteral("§"), QStringLiteral("made"))
+                        .replace(QLatin1String("'§'"),
+                                 QLatin1String("(SELECT tenant_id FROM main.documents WHERE id = 'held-id')"));
+    }
+    QVERIFY2(!write.contains(kOther), qPrintable(write));
+
+    WriteScope scope(vault);
+    QVERIFY(scope.began());
+    // The rows of a copied table of the signed-in business, or of every other
+    // one: counted without naming a business.
+    const auto rowsOf = [&](const QString &table, bool ownRows) {
+        SqlStatement q(scope.connection(),
+                       QStringLiteral("SELECT count(*) FROM main.\"%1\" WHERE (tenant_id = (SELECT tenant_id FROM "
+                                      "main.documents WHERE id = 'own-id')) = ?;")
+                           .arg(table));
+        q.bind(1, ownRows ? 1 : 0);
+        const qint64 n = q.next() ? q.int64(0) : -1;
+        q.reset();
+        return n;
+    };
+    QHash<QString, std::pair<qint64, qint64>> before;
+    for (const QString &table : copied)
+        before.insert(table, {rowsOf(table, true), rowsOf(table, false)});
+    QVERIFY(before.value(QStringLiteral("document_totals")).second > 0); // the other business's totals are there
+
+    const QString outcome = runOnVault(scope, write);
+    if (refused)
+        QVERIFY2(outcome.contains(businessscope::refusalText()), qPrintable(outcome));
+    else
+        QVERIFY2(outcome.isEmpty(), qPrintable(outcome));
+    for (const QString &table : copied) {
+        // No copied row of another business is written or taken away...
+        QCOMPARE(rowsOf(table, false), before.value(table).second);
+        // ...and a refused write copies none of the business's own either.
+        if (refused) QCOMPARE(rowsOf(table, true), before.value(table).first);
+    }
+    if (copiedTo == QLatin1String("stock_moves")) {
+        QCOMPARE(rowsOf(copiedTo, true), before.value(copiedTo).first + 1);
+        SqlStatement move(scope.connection(), "SELECT tenant_id, quantity FROM main.stock_moves WHERE item_id = "
+                                              "'own-id' ORDER BY id DESC LIMIT 1;");
+        QVERIFY(move.next());
+        QCOMPARE(move.text(0), own);
+        QCOMPARE(move.real(1), -1.0);
+        move.reset();
+    }
+    if (copiedTo == QLatin1String("document_totals")) {
+        SqlStatement totals(scope.connection(), "SELECT total(grand_total) FROM main.document_totals WHERE "
+                                                "tenant_id = ?;");
+        totals.bind(1, own);
+        QVERIFY(totals.next());
+        QCOMPARE(totals.real(0), 305000.0);
+        totals.reset();
+    }
+    // Never committed: what the scope did goes back.
+}
+
+// A till sale writes the rows the triggers copy (its product's stock move,
+// the documents' running totals) in the sale's own business, and none of
+// another's.
+void TestBusinessScope::aSaleWritesItsCopiedRowsInItsBusiness()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    VaultDatabase &vault = *fresh;
+    enterOwnBusiness(vault);
+    const QString own = ownBusiness();
+    const QString path = vault.databasePath();
+    QString error;
+    InventoryItem item;
+    item.id = QStringLiteral("p-own");
+    item.tenant_id = own;
+    item.sku = QStringLiteral("SKU-OWN");
+    item.name = QStringLiteral("Maize flour");
+    item.unit_price = 120;
+    item.cost_price = 80;
+    item.stock_qty = 10;
+    QVERIFY2(vault.saveInventoryItem(item, false, &error), qPrintable(error));
+    const auto rows = [&](const char *table, bool ownRows) {
+        SqliteProbe probe(path);
+        return probe
+            .column(QStringLiteral("SELECT count(*) FROM \"%1\" WHERE (tenant_id = ?) = %2;")
+                        .arg(QLatin1String(table), ownRows ? QStringLiteral("1") : QStringLiteral("0")),
+                    {own})
+            .value(0)
+            .toLongLong();
+    };
+    QHash<QByteArray, qint64> ownBefore, othersBefore;
+    for (const char *table : businessscope::tablesOfCheckedRows()) {
+        ownBefore.insert(table, rows(table, true));
+        othersBefore.insert(table, rows(table, false));
+    }
+    FinancialDocument sale;
+    sale.tenant_id = own;
+    sale.payment_method = QStringLiteral("Cash");
+    CartLine line;
+    line.item = item;
+    line.qty = 3;
+    QVERIFY2(vault.postTillSale(sale, {line}, &error), qPrintable(error));
+    for (const char *table : businessscope::tablesOfCheckedRows()) {
+        QCOMPARE(rows(table, false), othersBefore.value(table));
+        QVERIFY2(rows(table, true) > ownBefore.value(table), table);
+    }
+    SqliteProbe probe(path);
+    QCOMPARE(probe.column(QStringLiteral("SELECT tenant_id || ' ' || quantity FROM stock_moves WHERE item_id = "
+                                         "'p-own' ORDER BY id DESC LIMIT 1;")),
+             QStringList{own + QStringLiteral(" -3.0")});
+    QCOMPARE(probe.column(QStringLiteral("SELECT sum(doc_count) FROM document_totals WHERE tenant_id = ? AND "
+                                         "doc_type = ?;"),
+                          {own, sale.doc_type}),
+             QStringList{QStringLiteral("1")});
 }
 
 void TestBusinessScope::workflowsInAnotherBusiness_data()
