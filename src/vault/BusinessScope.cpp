@@ -588,8 +588,11 @@ namespace {
 //   (rebuildRunningTotals) only from the documents of the business, and
 //   written from rows a writer bound itself only on connections without
 //   these checks (RunningTotalsAsWritten, TriggerlessWrites).
-// A check here would only ask again of each row what its source row was
-// asked, once a row, on the till's every sale. The issued numbers' marks are
+// A check of their inserts and updates would only ask again of each row what
+// its source row was asked, once a row, on the till's every sale. Their
+// deletes keep theirs: no sale deletes from them, and a statement that
+// names no business (a DELETE with no WHERE) still cannot reach another
+// business's rows. The issued numbers' marks are
 // not among them: the marks of numbers noted by hand (recordPendingMarks)
 // are written from their registers, not from a checked row.
 constexpr const char *kTablesOfCheckedRows[] = {"stock_moves", "document_totals", "taxed_document_totals",
@@ -640,9 +643,9 @@ bool coverTables(VaultCore &core, sqlite3 *db, QString *error, bool triggers)
         SqlStatement q(db, "SELECT m.name FROM main.sqlite_master m WHERE m.type = 'table' AND m.name NOT LIKE "
                            "'sqlite_%' AND EXISTS (SELECT 1 FROM pragma_table_info(m.name) p WHERE p.name = "
                            "'tenant_id') AND NOT EXISTS (SELECT 1 FROM temp.sqlite_master t WHERE t.type = "
-                           "'trigger' AND t.name = 'business_scope_' || m.name || '_insert');");
+                           "'trigger' AND t.name = 'business_scope_' || m.name || '_delete');");
         while (q.next())
-            if (const QByteArray table = q.utf8(0); !ofCheckedRows(table)) tables.push_back(table);
+            tables.push_back(q.utf8(0));
     }
     const QByteArray other = "SELECT RAISE(ABORT, '" + refusalText().toUtf8() + "');";
     const auto raise = [&](const QByteArray &row) {
@@ -654,13 +657,14 @@ bool coverTables(VaultCore &core, sqlite3 *db, QString *error, bool triggers)
         const QByteArray on = " ON main." + quoted(table) + " WHEN ";
         const QByteArray name = "business_scope_" + table;
         // A row of no business (left by an older build) may be taken over or removed.
-        const QByteArray sql =
-            "CREATE TEMP TRIGGER IF NOT EXISTS " + quoted(name + "_insert") + " BEFORE INSERT" + on +
-            "NOT solvanta_in_business(NEW.tenant_id)" + raise("NEW") + "CREATE TEMP TRIGGER IF NOT EXISTS " +
-            quoted(name + "_update") + " BEFORE UPDATE" + on +
-            "NOT solvanta_in_business(OLD.tenant_id, 1, NEW.tenant_id)" +
-            raise("NEW") + "CREATE TEMP TRIGGER IF NOT EXISTS " + quoted(name + "_delete") +
-            " BEFORE DELETE" + on + "NOT solvanta_in_business(OLD.tenant_id, 1) BEGIN " + other + " END;";
+        QByteArray sql;
+        if (!ofCheckedRows(table))
+            sql = "CREATE TEMP TRIGGER IF NOT EXISTS " + quoted(name + "_insert") + " BEFORE INSERT" + on +
+                  "NOT solvanta_in_business(NEW.tenant_id)" + raise("NEW") + "CREATE TEMP TRIGGER IF NOT EXISTS " +
+                  quoted(name + "_update") + " BEFORE UPDATE" + on +
+                  "NOT solvanta_in_business(OLD.tenant_id, 1, NEW.tenant_id)" + raise("NEW");
+        sql += "CREATE TEMP TRIGGER IF NOT EXISTS " + quoted(name + "_delete") + " BEFORE DELETE" + on +
+               "NOT solvanta_in_business(OLD.tenant_id, 1) BEGIN " + other + " END;";
         if (!execSql(db, sql.constData(), error)) return false;
     }
     // The settings store: a key that belongs to another business.

@@ -84,9 +84,10 @@ quint64 signInGeneration(const VaultCore &core);
 // made later on. Without `triggers` (a connection whose writer does the
 // triggers' work itself) the functions and the reading, but no trigger.
 bool coverTables(VaultCore &core, sqlite3 *db, QString *error = nullptr, bool triggers = true);
-// The tables with a tenant column that coverTables leaves without triggers
-// of their own: each row of theirs takes its business from a row whose own
-// check it passed (see the list for each one's reason).
+// The tables with a tenant column whose inserts and updates coverTables
+// leaves unchecked (their deletes keep the check): each row of theirs takes
+// its business from a row whose own check it passed (see the list for each
+// one's reason).
 std::span<const char *const> tablesOfCheckedRows();
 // A worker's writing connection of the vault has begun its outermost
 // transaction (BEGIN IMMEDIATE): it holds the file's writer lock, and no

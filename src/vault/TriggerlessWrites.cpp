@@ -530,8 +530,8 @@ const std::vector<AccountedTable> &accountedTables()
             products.push_back(t);
         return std::vector<AccountedTable>{
             {"inventory_items", products},
-            // No check of its own: its rows take their business from the products' (tablesOfCheckedRows).
-            {"stock_moves", {}},
+            // Its deletes' check alone: its rows take their business from the products' (tablesOfCheckedRows).
+            {"stock_moves", {"business_scope_stock_moves_delete"}},
             {"change_clock", {}},
             {"secure_kv", checks("settings")},
             {"sync_outbox", checks("sync_outbox")},

@@ -339,13 +339,7 @@ void TestBusinessScope::tableRowsOfAnotherBusiness()
         QVERIFY2(outcome.contains(refusal), qPrintable(outcome));
         QVERIFY(refused(QStringLiteral("UPDATE %1 SET tenant_id = tenant_id WHERE tenant_id = '%2';").arg(on, kOther)));
         QVERIFY(refused(QStringLiteral("DELETE FROM %1 WHERE tenant_id = '%2';").arg(on, kOther)));
-        // A statement that names no business: refused by the rows' own check,
-        // which the tables of rows copied from checked rows leave to the
-        // checks of the rows they copy (rowsCopiedFromCheckedRows).
-        bool copiedRows = false;
-        for (const char *copied : businessscope::tablesOfCheckedRows())
-            copiedRows = copiedRows || table == QLatin1String(copied);
-        if (!copiedRows) QVERIFY(refused(QStringLiteral("DELETE FROM %1;").arg(on)));
+        QVERIFY(refused(QStringLiteral("DELETE FROM %1;").arg(on)));
 
         // The signed-in business's own row goes in, and cannot be handed over.
         outcome = runOnVault(scope, insertOwn);
