@@ -130,13 +130,13 @@ bool JsonScanner::refill()
     return true;
 }
 
-void JsonScanner::skipSpace()
+void JsonScanner::skipBlanks()
 {
     while (fill()) {
         // The run of blanks in the piece held, at once.
         const char *at = m_data + m_pos;
         const char *end = m_data + m_size;
-        while (at < end && (*at == ' ' || *at == '\n' || *at == '\r' || *at == '\t'))
+        while (at < end && blank(*at))
             ++at;
         m_pos = at - m_data;
         if (at < end) return;

@@ -89,7 +89,12 @@ public:
     // The next character without taking it; -1 at the end of the text.
     int peek() { return fill() ? int(static_cast<unsigned char>(m_data[m_pos])) : -1; }
     int get() { return fill() ? int(static_cast<unsigned char>(m_data[m_pos++])) : -1; }
-    void skipSpace();
+    void skipSpace()
+    {
+        // Compact text has no blanks: most calls end here.
+        if (m_pos < m_size && !blank(m_data[m_pos])) return;
+        skipBlanks();
+    }
     bool take(char c);
     // One value (any kind), its text appended to *kept when given. False
     // when the text is not JSON there.
@@ -115,6 +120,8 @@ private:
     // the one held is read through (refill()).
     bool fill() { return m_pos < m_size || refill(); }
     bool refill();
+    static bool blank(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+    void skipBlanks();
     bool literal(const char *word);
     bool number();
     void keepFrom(QByteArray *kept);
