@@ -322,10 +322,16 @@ class TestRestoreStream : public QObject {
     QByteArray edited(VaultDatabase &vault, const std::function<void(QJsonArray &)> &edit,
                       const std::function<void(QByteArray &)> &text = {})
     {
+        return editedList(vault, QStringLiteral("documents"), edit, text);
+    }
+    // The same with the list `key` changed.
+    QByteArray editedList(VaultDatabase &vault, const QString &key, const std::function<void(QJsonArray &)> &edit,
+                          const std::function<void(QByteArray &)> &text = {})
+    {
         QJsonObject root = QJsonDocument::fromJson(m_json).object();
-        QJsonArray documents = root.value(QStringLiteral("documents")).toArray();
-        edit(documents);
-        root.insert(QStringLiteral("documents"), documents);
+        QJsonArray rows = root.value(key).toArray();
+        edit(rows);
+        root.insert(key, rows);
         QByteArray written = QJsonDocument(root).toJson(QJsonDocument::Compact);
         if (text) text(written);
         return backup::sealDocument(written, QString(), vault);
@@ -342,6 +348,7 @@ class TestRestoreStream : public QObject {
             documents.replace(kDocuments - 1, doc);
         });
     }
+
 
     // The cases of a restore that goes in whole and of one refused on its
     // last row (lastRowRefused()).
@@ -505,20 +512,98 @@ private slots:
         QCOMPARE(integrity(*target), QStringLiteral("ok"));
     }
 
+    void aBadRowInAListKeptAsTextRestoresNothing_data()
+    {
+        // The products and the customers are kept as text when the file is
+        // opened, and read again row by row beside the writing as they are
+        // written, several batches of them.
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("message");
+        const QString damaged =
+            QStringLiteral("The backup is damaged: row %1 of its \"%2\" is not a record. Nothing was restored.");
+        const QString inventory = QStringLiteral("inventory");
+        const QString customers = QStringLiteral("customers");
+        QTest::newRow("a product not a record, the very last")
+            << inventory << kProducts - 1 << QStringLiteral("number") << damaged.arg(kProducts).arg(inventory);
+        QTest::newRow("not JSON inside a product, first")
+            << inventory << 0 << QStringLiteral("two points") << damaged.arg(1).arg(inventory);
+        QTest::newRow("not JSON inside a product, in the second batch")
+            << inventory << 70 << QStringLiteral("two points") << damaged.arg(71).arg(inventory);
+        QTest::newRow("a product refused by the vault, late")
+            << inventory << kProducts - 9 << QStringLiteral("refused") << QStringLiteral("could not be restored");
+        QTest::newRow("a customer not a record, late")
+            << customers << kCustomers - 5 << QStringLiteral("number") << damaged.arg(kCustomers - 4).arg(customers);
+        QTest::newRow("not JSON inside a customer, the very last")
+            << customers << kCustomers - 1 << QStringLiteral("two points") << damaged.arg(kCustomers).arg(customers);
+    }
+
+    void aBadRowInAListKeptAsTextRestoresNothing()
+    {
+        QFETCH(QString, list);
+        QFETCH(int, row);
+        QFETCH(QString, change);
+        QFETCH(QString, message);
+        FreshVault<VaultDatabase> target;
+        QVERIFY2(target.open().isEmpty(), qPrintable(target.lastError));
+        seedBystander(*target);
+        const QString before = everything(*target);
+        const QByteArray twoPoints = "\"probe\":\"two points\"";
+        const QByteArray bytes = editedList(
+            *target, list,
+            [&](QJsonArray &rows) {
+                QVERIFY(row < rows.size());
+                if (change == QLatin1String("number")) {
+                    rows.replace(row, 7);
+                    return;
+                }
+                QJsonObject object = rows.at(row).toObject();
+                if (change == QLatin1String("two points"))
+                    object.insert(QStringLiteral("probe"), change);
+                else
+                    object.insert(QStringLiteral("unit_price"), -5);
+                rows.replace(row, object);
+            },
+            [&](QByteArray &text) {
+                if (change != QLatin1String("two points")) return;
+                QCOMPARE(text.count(twoPoints), 1);
+                text.replace(twoPoints, "\"probe\":1.2.3");
+            });
+        const backup::RestoreOutcome outcome = backup::importBackup(*target, bytes, QString());
+        QCOMPARE(outcome.restored, -1);
+        QVERIFY2(outcome.error.contains(message), qPrintable(outcome.error));
+        QCOMPARE(everything(*target), before);
+        QCOMPARE(integrity(*target), QStringLiteral("ok"));
+    }
+
+    void anOpenedBackupRestoresAsTheWholeDocumentDoes_data()
+    {
+        QTest::addColumn<bool>("laidOut");
+        QTest::newRow("compact text") << false;
+        // Runs of blanks and numbers that cross the pieces the text is
+        // inflated in.
+        QTest::newRow("text laid out with blanks") << true;
+    }
+
     void anOpenedBackupRestoresAsTheWholeDocumentDoes()
     {
         // The page's way (opened beside the till, then applied) and the
         // parsed document give the same business.
+        QFETCH(bool, laidOut);
+        const QByteArray json =
+            laidOut ? QJsonDocument::fromJson(m_json).toJson(QJsonDocument::Indented) : m_json;
+        QVERIFY(json.size() > 4 * 256 * 1024);
         FreshVault<VaultDatabase> parsed;
         QVERIFY2(parsed.open().isEmpty(), qPrintable(parsed.lastError));
         FreshVault<VaultDatabase> streamed;
         QVERIFY2(streamed.open().isEmpty(), qPrintable(streamed.lastError));
         QString error;
         QJsonObject root;
-        QVERIFY2(backup::openBackup(*parsed, backup::sealDocument(m_json, QString(), *parsed), QString(), &root, &error),
+        QVERIFY2(backup::openBackup(*parsed, backup::sealDocument(json, QString(), *parsed), QString(), &root, &error),
                  qPrintable(error));
         backup::OpenedBackup opened;
-        QVERIFY2(backup::openBackup(*streamed, backup::sealDocument(m_json, QString(), *streamed), QString(), &opened,
+        QVERIFY2(backup::openBackup(*streamed, backup::sealDocument(json, QString(), *streamed), QString(), &opened,
                                     &error),
                  qPrintable(error));
         const backup::RestoreOutcome one = backup::applyBackup(*parsed, root);

@@ -99,9 +99,8 @@ bool InflateFeed::next(const char **data, qsizetype *size)
     }
 }
 
-bool JsonScanner::fill()
+bool JsonScanner::refill()
 {
-    if (m_pos < m_size) return true;
     if (m_ended) return false;
     if (m_bound > 0 && m_valueFrom >= 0 && m_base + m_size - m_valueFrom > m_bound) {
         // Stopped before the next piece is taken (or kept): the value is
@@ -131,22 +130,16 @@ bool JsonScanner::fill()
     return true;
 }
 
-int JsonScanner::peek()
-{
-    return fill() ? int(static_cast<unsigned char>(m_data[m_pos])) : -1;
-}
-
-int JsonScanner::get()
-{
-    return fill() ? int(static_cast<unsigned char>(m_data[m_pos++])) : -1;
-}
-
-void JsonScanner::skipSpace()
+void JsonScanner::skipBlanks()
 {
     while (fill()) {
-        const char c = m_data[m_pos];
-        if (c != ' ' && c != '\n' && c != '\r' && c != '\t') return;
-        ++m_pos;
+        // The run of blanks in the piece held, at once.
+        const char *at = m_data + m_pos;
+        const char *end = m_data + m_size;
+        while (at < end && blank(*at))
+            ++at;
+        m_pos = at - m_data;
+        if (at < end) return;
     }
 }
 
@@ -215,11 +208,17 @@ bool JsonScanner::number()
     const int first = peek();
     if (first != '-' && !(first >= '0' && first <= '9')) return false;
     ++m_pos;
-    for (;;) {
-        const int c = peek();
-        if (!((c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-')) return true;
-        ++m_pos;
+    while (fill()) {
+        // The run of the number's characters in the piece held, at once.
+        const char *at = m_data + m_pos;
+        const char *end = m_data + m_size;
+        while (at < end && ((*at >= '0' && *at <= '9') || *at == '.' || *at == 'e' || *at == 'E' || *at == '+' ||
+                            *at == '-'))
+            ++at;
+        m_pos = at - m_data;
+        if (at < end) return true;
     }
+    return true;
 }
 
 bool JsonScanner::boundedValue(QByteArray *kept)
@@ -331,13 +330,97 @@ bool OpenedBackup::read(QByteArray plain, QString *error)
     }
 }
 
+namespace {
+
+// A container's plaintext inflated on a thread of its own, a few pieces
+// ahead of the reader: the walk of the text at opening then costs the
+// opening no more than the slower of the two, rather than both one after
+// the other. Told as InflateFeed tells it (failure(), whole()) once the
+// last piece is taken. Memory running out on the inflating thread is
+// thrown again here, where the reader takes the piece it would have been.
+class InflatedAhead : public TextFeed {
+public:
+    explicit InflatedAhead(const QByteArray &plain) : m_inflate(plain), m_thread([this] { run(); }) {}
+    ~InflatedAhead() override
+    {
+        // A reader that stops early lets the pieces still coming go.
+        m_stop = true;
+        Piece piece;
+        while (m_pieces.take(&piece)) {
+        }
+        m_thread.join();
+    }
+    InflatedAhead(const InflatedAhead &) = delete;
+    InflatedAhead &operator=(const InflatedAhead &) = delete;
+
+    bool next(const char **data, qsizetype *size) override
+    {
+        if (m_ended) return false;
+        if (!m_pieces.take(&m_held) || m_held.last) {
+            m_ended = true;
+            m_failure = m_held.failure;
+            m_whole = m_held.whole;
+            if (m_held.outOfMemory) throw std::bad_alloc();
+            return false;
+        }
+        *data = m_held.bytes.constData();
+        *size = m_held.bytes.size();
+        return true;
+    }
+    QString failure() const override { return m_failure; }
+    bool whole() const { return m_whole; }
+
+private:
+    static constexpr std::size_t kPiecesAhead = 4;
+    struct Piece {
+        QByteArray bytes;
+        bool last = false;
+        bool whole = false;
+        bool outOfMemory = false;
+        QString failure;
+    };
+
+    void run()
+    {
+        Piece end;
+        end.last = true;
+        try {
+            const char *data = nullptr;
+            qsizetype size = 0;
+            while (!m_stop.load() && m_inflate.next(&data, &size)) {
+                Piece piece;
+                piece.bytes = QByteArray(data, size);
+                m_pieces.put(std::move(piece));
+            }
+            end.failure = m_inflate.failure();
+            end.whole = m_inflate.whole();
+        } catch (const std::bad_alloc &) {
+            end.outOfMemory = true;
+        }
+        m_pieces.put(std::move(end));
+        m_pieces.close();
+    }
+
+    InflateFeed m_inflate;
+    BoundedHandOff<Piece> m_pieces{kPiecesAhead};
+    std::atomic_bool m_stop{false};
+    Piece m_held;
+    bool m_ended = false;
+    bool m_whole = false;
+    QString m_failure;
+    // Last: started once everything it uses is in place.
+    std::thread m_thread;
+};
+
+} // namespace
+
 bool OpenedBackup::readText(QByteArray plain, QString *error)
 {
     m_plain = std::move(plain);
     m_members.clear();
     m_forms.clear();
     m_streamed = false;
-    InflateFeed feed(m_plain);
+    InflatedAhead feed(m_plain);
     JsonScanner scan(feed);
     scan.setValueBound(kMaxRowBytes);
     QString tooLarge; // set where a row or member passes the bound
@@ -434,40 +517,22 @@ QJsonValue OpenedBackup::value(const QString &key) const
 bool OpenedBackup::rows(const QString &key, const TakeRow &each, QString *error, const PrepareRow &prepare) const
 {
     const auto kept = m_members.constFind(key);
-    if (kept == m_members.constEnd()) return streamRows(key, each, error, prepare);
-    try {
-        if (m_forms.value(key).kind != 'a') return true;
-        MemoryFeed feed(*kept);
-        JsonScanner scan(feed);
-        qsizetype index = 0;
-        bool damaged = false;
-        const bool read = scan.elements(true, [&](const QByteArray &text, char) {
-            ++index;
-            const QJsonDocument row = QJsonDocument::fromJson(text);
-            if (!row.isObject()) {
-                damaged = true;
-                return false;
-            }
-            const QJsonObject object = row.object();
-            const std::unique_ptr<RowWork> made = prepare ? prepare(object) : nullptr;
-            return each(object, made.get());
-        });
-        if (damaged && error) *error = damagedRow(index, key);
-        return read;
-    } catch (const std::bad_alloc &) {
-        if (error) *error = QLatin1String(kRestoreOutOfMemory);
-        return false;
+    if (kept == m_members.constEnd()) {
+        if (key != m_streamedKey || !m_streamed) return true;
+        return streamRows(key, nullptr, each, error, prepare);
     }
+    if (m_forms.value(key).kind != 'a') return true;
+    return streamRows(key, &*kept, each, error, prepare);
 }
 
-bool OpenedBackup::streamRows(const QString &key, const TakeRow &each, QString *error,
+bool OpenedBackup::streamRows(const QString &key, const QByteArray *kept, const TakeRow &each, QString *error,
                               const PrepareRow &prepare) const
 {
-    if (key != m_streamedKey || !m_streamed) return true;
-
-    // The documents: inflated and found on one thread, parsed and prepared
-    // on a few beside it, and written by this one as they come, in the
-    // file's order: batch n goes through preparer n mod kPreparers.
+    // The rows found on one thread (the documents inflated from the
+    // compressed form, any other table from the text kept of it), parsed
+    // and prepared on a few beside it, and written by this one as they
+    // come, in the file's order: batch n goes through preparer n mod
+    // kPreparers.
     struct Texts {
         std::vector<QByteArray> rows;
         qsizetype firstIndex = 0; // the 1-based index of its first row in the table
@@ -486,8 +551,12 @@ bool OpenedBackup::streamRows(const QString &key, const TakeRow &each, QString *
     }
     std::atomic_bool stop{false};
     std::thread reader([&] {
-        InflateFeed feed(m_plain);
-        JsonScanner scan(feed);
+        std::unique_ptr<TextFeed> feed;
+        if (kept)
+            feed = std::make_unique<MemoryFeed>(*kept);
+        else
+            feed = std::make_unique<InflateFeed>(m_plain);
+        JsonScanner scan(*feed);
         Texts batch;
         std::size_t sent = 0;
         qsizetype index = 0;
@@ -500,8 +569,22 @@ bool OpenedBackup::streamRows(const QString &key, const TakeRow &each, QString *
         try {
             batch.firstIndex = 1;
             batch.rows.reserve(kRowsPerBatch);
+            const auto eachRow = [&](const QByteArray &text, char) {
+                ++index;
+                batch.rows.push_back(text);
+                if (batch.rows.size() == kRowsPerBatch) send();
+                return !stop.load();
+            };
             bool found = false;
-            bool read = scan.take('{');
+            bool read = true;
+            if (kept) {
+                // The table's text as kept: its array alone.
+                found = true;
+                bool stopped = false;
+                read = scan.elements(true, eachRow, &stopped) || stopped;
+            } else {
+                read = scan.take('{');
+            }
             while (read && !found) {
                 QByteArray raw;
                 scan.skipSpace();
@@ -514,15 +597,7 @@ bool OpenedBackup::streamRows(const QString &key, const TakeRow &each, QString *
                     } else {
                         found = true;
                         bool stopped = false;
-                        read = scan.elements(
-                            true,
-                            [&](const QByteArray &text, char) {
-                                ++index;
-                                batch.rows.push_back(text);
-                                if (batch.rows.size() == kRowsPerBatch) send();
-                                return !stop.load();
-                            },
-                            &stopped);
+                        read = scan.elements(true, eachRow, &stopped);
                         if (stopped) read = true;
                         break;
                     }
@@ -536,7 +611,7 @@ bool OpenedBackup::streamRows(const QString &key, const TakeRow &each, QString *
                 if (next == '}') break; // no such member: no rows
             }
             if (!read && !stop.load())
-                batch.error = feed.failure().isEmpty() ? damagedRow(index + 1, key) : feed.failure();
+                batch.error = feed->failure().isEmpty() ? damagedRow(index + 1, key) : feed->failure();
         } catch (const std::bad_alloc &) {
             // What was gathered goes; the writer stops at the refusal.
             batch.rows.clear();

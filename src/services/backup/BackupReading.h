@@ -87,9 +87,14 @@ public:
     explicit JsonScanner(TextFeed &feed) : m_feed(feed) {}
 
     // The next character without taking it; -1 at the end of the text.
-    int peek();
-    int get();
-    void skipSpace();
+    int peek() { return fill() ? int(static_cast<unsigned char>(m_data[m_pos])) : -1; }
+    int get() { return fill() ? int(static_cast<unsigned char>(m_data[m_pos++])) : -1; }
+    void skipSpace()
+    {
+        // Compact text has no blanks: most calls end here.
+        if (m_pos < m_size && !blank(m_data[m_pos])) return;
+        skipBlanks();
+    }
     bool take(char c);
     // One value (any kind), its text appended to *kept when given. False
     // when the text is not JSON there.
@@ -111,7 +116,12 @@ public:
     bool overLimit() const { return m_overLimit; }
 
 private:
-    bool fill();
+    // True while a character is at hand; the next piece is taken only once
+    // the one held is read through (refill()).
+    bool fill() { return m_pos < m_size || refill(); }
+    bool refill();
+    static bool blank(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+    void skipBlanks();
     bool literal(const char *word);
     bool number();
     void keepFrom(QByteArray *kept);
@@ -157,9 +167,10 @@ public:
     bool has(const QString &key) const { return m_members.contains(key) || (key == m_streamedKey && m_streamed); }
     // Each row of an array member in file order, with what `prepare` made
     // of it (null without one). False with *error when a row cannot be
-    // read, or `each` said stop (error then left empty). The documents'
-    // rows are parsed and prepared on threads beside the caller's, several
-    // at once: `prepare` must then be safe to run on any thread.
+    // read, or `each` said stop (error then left empty). The rows are
+    // parsed and prepared on threads beside the caller's, several at once:
+    // `prepare` must be safe to run on any thread; `each` runs on the
+    // caller's.
     bool rows(const QString &key, const TakeRow &each, QString *error, const PrepareRow &prepare = {}) const;
     // What is known of the members' form: kind 'a' array, 's' string, 'o'
     // other; for arrays the 1-based index of the first row that is not an
@@ -177,7 +188,10 @@ public:
 
 private:
     bool readText(QByteArray plain, QString *error);
-    bool streamRows(const QString &key, const TakeRow &each, QString *error, const PrepareRow &prepare) const;
+    // The rows of `key` from the text kept of it, or (null) the documents
+    // from the compressed form.
+    bool streamRows(const QString &key, const QByteArray *kept, const TakeRow &each, QString *error,
+                    const PrepareRow &prepare) const;
 
     QByteArray m_plain;
     QHash<QString, QByteArray> m_members;

@@ -370,8 +370,17 @@ bool readChangedRows(WriteScope &scope, const QString &tenant, const QString &mo
 struct ForeignRow {
     QString id;
     qint64 stamp = 0;
+    // Kept as this vault holds it: not written, nothing agreed.
+    bool kept = false;
+    // Its agreement already recorded as it was written (AgreementsAsWritten).
+    bool recorded = false;
 };
-using ForeignRows = QHash<QString, std::vector<ForeignRow>>; // by table
+// One table's rows of the backup, each once, and where each id's is.
+struct ForeignTable {
+    std::vector<ForeignRow> rows;
+    QHash<QString, std::size_t> at;
+};
+using ForeignRows = QHash<QString, ForeignTable>; // by table
 
 // The tables whose rows a restore from another vault merges by what the two
 // copies last agreed: every table the restore writes row by row (serial
@@ -398,24 +407,34 @@ bool readForeignKeeps(WriteScope &scope, const QString &tenant, const QString &p
     const QJsonObject versions = root.value(QLatin1String(kRowVersionsKey)).toObject();
     for (const TableForm *form : kAllTables) {
         if (!mergedByAgreement(form)) continue;
-        struct Theirs {
-            qint64 stamp = 0;
-            // When last written there from here: their stamp, and this copy's then.
-            qint64 agreedThere = -1, agreedHere = -1;
+        // When last written there from here: their stamp, and this copy's
+        // then; beside each row of the table, at its place.
+        struct Agreed {
+            qint64 there = -1, here = -1;
         };
-        QHash<QString, Theirs> theirs;
+        ForeignTable &theirs = (*written)[QLatin1String(form->table)];
+        std::vector<Agreed> agreed;
         for (const QJsonValue &entry : versions.value(QLatin1String(form->key)).toArray()) {
             const QJsonArray e = entry.toArray();
             const QString id = e.at(0).toString();
             if (id.isEmpty() || !e.at(1).isDouble()) continue;
-            Theirs t;
-            t.stamp = e.at(1).toInteger();
+            const qint64 stamp = e.at(1).toInteger();
+            Agreed a;
             const QJsonArray there = e.at(2).toObject().value(ownId).toArray();
             if (there.size() == 2 && there.at(0).isDouble() && there.at(1).isDouble()) {
-                t.agreedHere = there.at(0).toInteger();
-                t.agreedThere = there.at(1).toInteger();
+                a.here = there.at(0).toInteger();
+                a.there = there.at(1).toInteger();
             }
-            theirs.insert(id, t);
+            // An id listed twice counts as its last entry says.
+            const auto found = theirs.at.constFind(id);
+            if (found != theirs.at.constEnd()) {
+                theirs.rows[*found].stamp = stamp;
+                agreed[*found] = a;
+                continue;
+            }
+            theirs.at.insert(id, theirs.rows.size());
+            theirs.rows.push_back({id, stamp});
+            agreed.push_back(a);
         }
         // Written here from that vault: its stamp then, and this copy's.
         QHash<QString, std::pair<qint64, qint64>> writtenHere;
@@ -440,26 +459,26 @@ bool readForeignKeeps(WriteScope &scope, const QString &tenant, const QString &p
         int step = SQLITE_ROW;
         while ((step = q.step()) == SQLITE_ROW) {
             const QString id = q.text(0);
-            const auto t = theirs.constFind(id);
-            if (t == theirs.constEnd()) continue; // not in the backup: nothing to merge
+            const auto t = theirs.at.constFind(id);
+            if (t == theirs.at.constEnd()) continue; // not in the backup: nothing to merge
+            ForeignRow &row = theirs.rows[*t];
             // The latest agreement either side knows of, in each vault's stamps.
-            qint64 there = t->agreedThere, here = t->agreedHere;
+            qint64 there = agreed[*t].there, here = agreed[*t].here;
             if (const auto w = writtenHere.constFind(id); w != writtenHere.constEnd() && w->first >= there) {
                 there = w->first;
                 here = w->second;
             }
             // Changed there since they agreed, or never agreed on (a restore
             // is then a plain restore): the backup's copy goes in.
-            if (there < 0 || t->stamp > there) continue;
-            if (q.int64(1) <= here)
+            if (there < 0 || row.stamp > there) continue;
+            if (q.int64(1) <= here) {
                 alike.insert(id);
-            else
+            } else {
                 kept.insert(id);
+                row.kept = true;
+            }
         }
         if (step != SQLITE_DONE) return false;
-        std::vector<ForeignRow> &rows = (*written)[QLatin1String(form->table)];
-        for (auto t = theirs.constBegin(); t != theirs.constEnd(); ++t)
-            if (!kept.contains(t.key())) rows.push_back({t.key(), t->stamp});
     }
     return true;
 }
@@ -475,7 +494,8 @@ bool recordAgreements(WriteScope &scope, const QString &tenant, const QString &p
                                            "tenant_id = ?5;")
                                 .arg(QLatin1String(changestamps::kAgreementsTable), table.key()));
         if (!insert.isValid()) return false;
-        for (const ForeignRow &row : *table) {
+        for (const ForeignRow &row : table->rows) {
+            if (row.kept || row.recorded) continue;
             insert.reset();
             insert.bind(1, table.key()).bind(2, row.id).bind(3, peer).bind(4, row.stamp).bind(5, tenant);
             if (insert.step() != SQLITE_DONE) return false;
@@ -487,7 +507,7 @@ bool recordAgreements(WriteScope &scope, const QString &tenant, const QString &p
 // The agreements of one table's rows written here from the backup of
 // another vault, recorded as the rows are written, with the stamp each
 // write gave its row, rather than read back from the table after the
-// restore (those recorded are taken out of what is left to
+// restore (those recorded are marked so, and left out by
 // recordAgreements()). They go in a batch at a time, one statement of many
 // rows rather than one a row, and the rest at finish(); nothing reads the
 // table before the restore's end, so it sees what one row at a time gives.
@@ -500,8 +520,6 @@ public:
     {
         if (!rows) return;
         m_rows = &(*rows)[m_table];
-        for (const ForeignRow &row : std::as_const(*m_rows))
-            m_theirs.insert(row.id, row.stamp);
         m_batch.reserve(kBatch);
     }
     // Records the row just written with `ownStamp`; false when the batch
@@ -509,17 +527,13 @@ public:
     bool record(const QString &id, qint64 ownStamp)
     {
         if (!m_rows) return true;
-        const auto theirs = m_theirs.constFind(id);
-        if (theirs == m_theirs.constEnd()) return true;
-        m_batch.push_back({id, *theirs, ownStamp});
+        const auto theirs = m_rows->at.constFind(id);
+        if (theirs == m_rows->at.constEnd() || m_rows->rows[*theirs].kept) return true;
+        m_batch.push_back({*theirs, ownStamp});
         return m_batch.size() < kBatch || writeBatch();
     }
     // Writes what is left of the last batch; false when it could not be.
     bool finish() { return m_batch.empty() || writeBatch(); }
-    ~AgreementsAsWritten()
-    {
-        if (m_rows) std::erase_if(*m_rows, [this](const ForeignRow &row) { return m_recorded.contains(row.id); });
-    }
     AgreementsAsWritten(const AgreementsAsWritten &) = delete;
     AgreementsAsWritten &operator=(const AgreementsAsWritten &) = delete;
 
@@ -527,8 +541,8 @@ private:
     // Rows to a statement: five values each, well inside SQLite's bound.
     static constexpr std::size_t kBatch = 128;
     struct Agreed {
-        QString id;
-        qint64 theirs = 0, own = 0;
+        std::size_t row = 0; // its place in the table's rows
+        qint64 own = 0;
     };
 
     // The statement for `rows` rows: the table and the peer bound once, as
@@ -557,24 +571,23 @@ private:
         q.reset();
         q.bind(1, m_table).bind(2, m_peer);
         int at = 3;
-        for (const Agreed &row : m_batch) {
-            q.bind(at, row.id).bind(at + 1, row.theirs).bind(at + 2, row.own);
+        for (const Agreed &agreed : m_batch) {
+            const ForeignRow &row = m_rows->rows[agreed.row];
+            q.bind(at, row.id).bind(at + 1, row.stamp).bind(at + 2, agreed.own);
             at += 3;
         }
         const bool done = q.step() == SQLITE_DONE;
         q.reset();
         if (!done) return false;
-        for (const Agreed &row : m_batch)
-            m_recorded.insert(row.id);
+        for (const Agreed &agreed : m_batch)
+            m_rows->rows[agreed.row].recorded = true;
         m_batch.clear();
         return true;
     }
 
     sqlite3 *m_db;
     QString m_peer, m_table;
-    std::vector<ForeignRow> *m_rows = nullptr;
-    QHash<QString, qint64> m_theirs;
-    QSet<QString> m_recorded;
+    ForeignTable *m_rows = nullptr;
     std::vector<Agreed> m_batch;
     std::optional<SqlStatement> m_full, m_short;
 };
@@ -692,13 +705,19 @@ public:
 
     // Reads each row of the table, hands it to `save` and counts it; false
     // (with the message) on the first row that cannot be read or written.
+    // `adjust` runs on the threads that read the rows; `met`, on this one,
+    // is told of every row the file holds, written or not.
     template <class T>
     bool rows(const BackupContent &content, const TableForm &form, const std::function<bool(T &, QString *)> &save,
-              const std::function<bool(T &, const QJsonObject &)> &adjust = {})
+              const std::function<bool(T &, const QJsonObject &)> &adjust = {},
+              const std::function<void(const T &)> &met = {})
     {
+        const std::function<void(Ready<T> &)> metReady = [&met](Ready<T> &ready) {
+            if (met) met(ready.row);
+        };
         return readyRows<Ready<T>>(
             content, form, [&](const QJsonObject &object) { return readyRecord<T>(object, form, adjust); },
-            [&save](Ready<T> &ready, QString *why) { return save(ready.row, why); });
+            [&save](Ready<T> &ready, QString *why) { return save(ready.row, why); }, metReady);
     }
 
     // A row of the file as the restore reads it: its record, unless the
@@ -726,7 +745,7 @@ public:
     template <class R>
     bool readyRows(const BackupContent &content, const TableForm &form,
                    const std::function<std::unique_ptr<R>(const QJsonObject &)> &make,
-                   const std::function<bool(R &, QString *)> &save)
+                   const std::function<bool(R &, QString *)> &save, const std::function<void(R &)> &met = {})
     {
         if (content.shape(QLatin1String(form.key)).kind == BackupContent::Kind::Absent) return true;
         entering(form);
@@ -739,6 +758,7 @@ public:
         const bool whole = content.preparedRows(QLatin1String(form.key), [&](const QJsonObject &object, RowWork *made) {
             if (!stepped()) return false;
             R &ready = static_cast<R &>(*made);
+            if (met) met(ready);
             if (!ready.taken) return true;
             const QString id = object.value(QLatin1String("id")).toString();
             if (!id.isEmpty() && others.contains(id)) {
@@ -946,8 +966,8 @@ std::function<bool(T &, QString *)> reasonSave(bool (VaultDatabase::*save)(const
 bool restoreTables(Restorer &r, const BackupContent &root)
 {
     VaultDatabase &v = r.vault();
-    const auto keepProduct = [&r](InventoryItem &item, const QJsonObject &) {
-        r.products().insert(item.id);
+    // Made ready on the threads that read the rows: it touches nothing but the row.
+    const auto keepProduct = [](InventoryItem &item, const QJsonObject &) {
         item.variants.removeIf([](const ProductVariant &x) { return x.name.trimmed().isEmpty(); });
         item.bom.removeIf([](const BomComponent &x) { return x.component_item_id.trimmed().isEmpty(); });
         item.bin_location.clear(); // travels in its own collection
@@ -1034,7 +1054,7 @@ bool restoreTables(Restorer &r, const BackupContent &root)
     return r.rows<InventoryCategory>(root, kCategories,
                                      reasonSave(&VaultDatabase::saveInventoryCategory, v)) &&
            r.rows<InventoryItem>(root, kInventory, reasonSave(&VaultDatabase::saveInventoryItem, v),
-                                 keepProduct) &&
+                                 keepProduct, [&r](const InventoryItem &item) { r.products().insert(item.id); }) &&
            r.rows<Customer>(root, kCustomers, reasonSave(&VaultDatabase::saveCustomer, v)) &&
            r.rows<StaffRole>(root, kRoles, plainSave(&VaultDatabase::saveRole, v), keepRole) &&
            r.rows<Department>(root, kDepartments, plainSave(&VaultDatabase::saveDepartment, v)) &&
