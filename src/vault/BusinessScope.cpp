@@ -588,15 +588,18 @@ namespace {
 //   (rebuildRunningTotals) only from the documents of the business, and
 //   written from rows a writer bound itself only on connections without
 //   these checks (RunningTotalsAsWritten, TriggerlessWrites).
+// - issued_number_marks: the marks of the numbered tables' rows (the
+//   connection's triggers on documents, journal entries, bills and Z
+//   reports, all checked). The marks of numbers noted by hand (the registers
+//   kept in settings) are written by recordPendingMarks, which judges each
+//   one's business as the check would before it binds it.
 // A check of their inserts and updates would only ask again of each row what
 // its source row was asked, once a row, on the till's every sale. Their
 // deletes keep theirs: no sale deletes from them, and a statement that
 // names no business (a DELETE with no WHERE) still cannot reach another
-// business's rows. The issued numbers' marks are
-// not among them: the marks of numbers noted by hand (recordPendingMarks)
-// are written from their registers, not from a checked row.
+// business's rows.
 constexpr const char *kTablesOfCheckedRows[] = {"stock_moves", "document_totals", "taxed_document_totals",
-                                                "sales_quarters"};
+                                                "sales_quarters", "issued_number_marks"};
 
 bool ofCheckedRows(const QByteArray &table)
 {

@@ -29,6 +29,7 @@
 // flush for it; a write torn by a crash leaves the other slot, which still
 // holds every number whose commit completed.
 #include "vault/IssuedNumbers.h"
+#include "vault/BusinessScope.h"
 #include "vault/VaultCore.h"
 #include "vault/VaultBackground.h"
 
@@ -355,8 +356,13 @@ bool IssuedNumberHook::recordPendingMarks(VaultCore &vault)
         "ON CONFLICT (tenant_id, series) DO UPDATE SET top = max(top, excluded.top);"));
     for (auto it = unmarked.cbegin(); it != unmarked.cend(); ++it) {
         const qsizetype split = it.key().indexOf(QChar(0x1f));
+        const QString tenant = it.key().left(split);
+        // The marks table keeps no row check of its own (its other rows are
+        // copied from checked rows): the business of a register's number is
+        // judged here as the check would judge the row.
+        if (!businessscope::rowMayBeWritten(vault, tenant.toUtf8())) return false;
         upsert.reset();
-        upsert.bind(1, it.key().left(split)).bind(2, it.key().mid(split + 1)).bind(3, it.value());
+        upsert.bind(1, tenant).bind(2, it.key().mid(split + 1)).bind(3, it.value());
         if (!upsert.exec()) return false;
     }
     return true;

@@ -248,6 +248,8 @@ private slots:
     void rowsCopiedFromCheckedRows_data();
     void rowsCopiedFromCheckedRows();
     void aSaleWritesItsCopiedRowsInItsBusiness();
+    void marksNotedByHandAreJudgedByTheirBusiness_data();
+    void marksNotedByHandAreJudgedByTheirBusiness();
     void workflowsInAnotherBusiness_data();
     void workflowsInAnotherBusiness();
     void facadeReadsOfAnotherBusiness_data();
@@ -609,6 +611,55 @@ void TestBusinessScope::aSaleWritesItsCopiedRowsInItsBusiness()
                                          "doc_type = ?;"),
                           {own, sale.doc_type}),
              QStringList{QStringLiteral("1")});
+}
+
+// The marks of numbers a register worked out itself (not seen by a trigger
+// on a checked row) are judged by their business as the row check would:
+// one of another business, or of none, fails the commit and leaves no mark.
+void TestBusinessScope::marksNotedByHandAreJudgedByTheirBusiness_data()
+{
+    QTest::addColumn<QString>("tenant"); // "own": the signed-in business
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("the signed-in business") << QStringLiteral("own") << false;
+    QTest::newRow("another business") << kOther << true;
+    QTest::newRow("no business") << QString() << true;
+    QTest::newRow("blanks") << QStringLiteral(" \t") << true;
+}
+
+void TestBusinessScope::marksNotedByHandAreJudgedByTheirBusiness()
+{
+    QFETCH(QString, tenant);
+    QFETCH(bool, refused);
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    VaultDatabase &vault = *fresh;
+    enterOwnBusiness(vault);
+    if (tenant == QLatin1String("own")) tenant = ownBusiness();
+    {
+        // Another business the vault holds rows of.
+        SqliteProbe probe(vault.databasePath());
+        QString error;
+        QVERIFY2(probe.exec(sampleInsert(probe, QStringLiteral("documents"), kOther, QStringLiteral("held")), &error),
+                 qPrintable(error));
+    }
+    const QString series = QStringLiteral("quotes:QT");
+    const auto marks = [&] {
+        SqliteProbe probe(vault.databasePath());
+        return probe.column(QStringLiteral("SELECT tenant_id || '|' || top FROM issued_number_marks WHERE series = ?;"),
+                            {series});
+    };
+    QVERIFY(marks().isEmpty());
+    WriteScope scope(vault);
+    QVERIFY(scope.began());
+    scope.noteIssuedNumber(tenant, series, 7);
+    QCOMPARE(scope.commit(), !refused);
+    QCOMPARE(marks(), refused ? QStringList() : QStringList{tenant + QStringLiteral("|7")});
+    // A refused mark goes with its scope: the next number of the business commits.
+    WriteScope next(vault);
+    QVERIFY(next.began());
+    next.noteIssuedNumber(ownBusiness(), series, 8);
+    QVERIFY(next.commit());
+    QCOMPARE(marks(), QStringList{ownBusiness() + QStringLiteral("|8")});
 }
 
 void TestBusinessScope::workflowsInAnotherBusiness_data()
