@@ -250,9 +250,27 @@ void appendBytes(std::vector<char> &to, RawTag tag, const char *bytes, int size)
     to.insert(to.end(), bytes, bytes + size);
 }
 
-// Reads the shop in `path` through its own read-only connection; false with
-// the reason in *why (a sealed field that cannot be opened among them).
-bool readRawShop(BenchVault &vault, const QString &path, RawShop *shop, QByteArray *why)
+// The order a table's rows are read in: the vault's own (its rows' order
+// in the file), or the one a backup holds them in, which a restore that
+// writes as it reads must keep: the documents newest first, and each one's
+// payment references with it.
+enum class RowOrder { Vault, Backup };
+
+QByteArray rowsInOrderSql(const QByteArray &table, RowOrder order)
+{
+    if (order == RowOrder::Backup && table == "documents")
+        return "SELECT * FROM documents ORDER BY created_at DESC;";
+    if (order == RowOrder::Backup && table == "document_payment_refs")
+        return "SELECT r.* FROM document_payment_refs r LEFT JOIN documents d ON d.id = r.doc_id "
+               "ORDER BY d.created_at DESC, r.rowid;";
+    return "SELECT * FROM \"" + table + "\";";
+}
+
+// Reads the shop in `path` through its own read-only connection, each
+// table's rows in `order`; false with the reason in *why (a sealed field
+// that cannot be opened among them).
+bool readRawShop(BenchVault &vault, const QString &path, RawShop *shop, QByteArray *why,
+                 RowOrder order = RowOrder::Vault)
 {
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
@@ -288,7 +306,7 @@ bool readRawShop(BenchVault &vault, const QString &path, RawShop *shop, QByteArr
     }
     shop->schema.insert(shop->schema.end(), indexes.begin(), indexes.end());
     for (RawTable &t : shop->tables) {
-        SqlStatement q(db, QString::fromUtf8("SELECT * FROM \"" + t.name + "\";"));
+        SqlStatement q(db, QString::fromUtf8(rowsInOrderSql(t.name, order)));
         if (!q.isValid()) return fail("cannot read the table " + t.name);
         t.columns = sqlite3_column_count(q.handle());
         QByteArray names, marks;
@@ -519,11 +537,11 @@ bool writeRawShop(sqlite3 *db, const RawShop &shop, BareSealer &sealer, QByteArr
 // checkpoint is off for the transaction; the fold's own time is a counter),
 // and its file is made and closed outside the timing, as the restore's empty
 // vault is.
-void BM_RestoreBareFloorReference(benchmark::State &state)
+void restoreBareFloor(benchmark::State &state, RowOrder order)
 {
     RawShop shop;
     QByteArray why;
-    if (!readRawShop(*g_shop->vault, g_shop->vault->databasePath(), &shop, &why)) {
+    if (!readRawShop(*g_shop->vault, g_shop->vault->databasePath(), &shop, &why, order)) {
         state.SkipWithError(why.constData());
         return;
     }
@@ -581,6 +599,20 @@ void BM_RestoreBareFloorReference(benchmark::State &state)
     state.counters["sealed_fields"] = double(shop.sealedFields);
     state.counters["fold_after_ms"] = foldMs;
     state.counters["peak_rss_MB"] = peakRssMb();
+}
+
+void BM_RestoreBareFloorReference(benchmark::State &state)
+{
+    restoreBareFloor(state, RowOrder::Vault);
+}
+
+// The same floor with the rows in the order the backup holds them, which the
+// restore writes them in: the documents newest first. Each of their indexes
+// then grows at its first page rather than its last, which costs SQLite's
+// B-tree more than the same rows in the vault's order.
+void BM_RestoreBareFloorBackupOrderReference(benchmark::State &state)
+{
+    restoreBareFloor(state, RowOrder::Backup);
 }
 
 // This thread's time on a core and waiting for one, from the scheduler's
@@ -882,6 +914,10 @@ BENCHMARK(BM_ExportFloorReference)->Unit(benchmark::kMillisecond)->Iterations(2)
 // floor's, is the whole process's.
 BENCHMARK(BM_RestoreReference)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime();
 BENCHMARK(BM_RestoreBareFloorReference)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime();
+BENCHMARK(BM_RestoreBareFloorBackupOrderReference)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->MeasureProcessCPUTime();
 BENCHMARK(BM_SaleDuringExportReference)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SaleDuringRestoreReference)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SaleDuringIdleSnapshotReference)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -897,6 +933,7 @@ int main(int argc, char **argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio("BM_RestoreReference", "BM_RestoreBareFloorReference");
+    reporter.printRatio("BM_RestoreReference", "BM_RestoreBareFloorBackupOrderReference");
     benchmark::Shutdown();
     g_shop = nullptr;
     shop.vault->close();

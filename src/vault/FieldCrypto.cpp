@@ -314,23 +314,52 @@ QByteArray aesGcmDecrypt(const QByteArray &key, const QByteArray &sealed, const 
     return plain;
 }
 
+namespace {
+
+// A sealed field as it is stored: the prefix, then the sealed blob in plain
+// padded base64, written in one go into `out` (which is sized to it). This
+// thread's last sealed blob and stored text are kept for the next field, so
+// a field costs no buffer of its own beyond its result.
+constexpr qsizetype kPrefixBytes = qsizetype(sizeof(kEncryptedFieldPrefix)) - 1;
+
+qsizetype storedSize(qsizetype sealedBytes)
+{
+    return kPrefixBytes + (sealedBytes + 2) / 3 * 4;
+}
+
+void writeStored(const QByteArray &sealed, char *out)
+{
+    std::memcpy(out, kEncryptedFieldPrefix, std::size_t(kPrefixBytes));
+    // OpenSSL's encoder writes the padded base64 of the whole blob and a
+    // closing NUL after it, which `out` has room for.
+    EVP_EncodeBlock(reinterpret_cast<unsigned char *>(out + kPrefixBytes), bytesOf(sealed), int(sealed.size()));
+}
+
+thread_local QByteArray t_sealedField;
+thread_local QByteArray t_storedField;
+
+// A buffer that grew for an unusually long field does not stay that large.
+void letGoOfLongFields()
+{
+    constexpr qsizetype kKeptBytes = 64 * 1024;
+    if (t_sealedField.capacity() > kKeptBytes) t_sealedField = QByteArray();
+    if (t_storedField.capacity() > kKeptBytes) t_storedField = QByteArray();
+}
+
+} // namespace
+
 QString encryptField(const VaultKeyBlock &block, const QString &text, const QByteArray &context, bool *ok)
 {
     if (ok) *ok = true;
     if (text.isEmpty()) return QString();
-    if (!block.loaded) {
+    if (!block.loaded || !sealWithThreadSealer(block, text.toUtf8(), context, &t_sealedField)) {
         if (ok) *ok = false;
         return QString();
     }
-    QByteArray sealed;
-    if (!sealWithThreadSealer(block, text.toUtf8(), context, &sealed)) {
-        if (ok) *ok = false;
-        return QString();
-    }
-    const QByteArray base64 = sealed.toBase64();
-    QString out;
-    out.reserve(int(sizeof(kEncryptedFieldPrefix)) - 1 + base64.size());
-    out.append(QLatin1String(kEncryptedFieldPrefix)).append(QLatin1String(base64));
+    t_storedField.resize(storedSize(t_sealedField.size()));
+    writeStored(t_sealedField, t_storedField.data());
+    QString out = QString::fromLatin1(t_storedField);
+    letGoOfLongFields();
     return out;
 }
 
@@ -421,15 +450,14 @@ QByteArray encryptFieldBytes(const VaultKeyBlock &block, const QByteArray &utf8,
 {
     if (ok) *ok = true;
     if (utf8.isEmpty()) return QByteArray();
-    QByteArray sealed;
-    if (!block.loaded || !sealWithThreadSealer(block, utf8, context, &sealed)) {
+    if (!block.loaded || !sealWithThreadSealer(block, utf8, context, &t_sealedField)) {
         if (ok) *ok = false;
         return QByteArray();
     }
-    const QByteArray base64 = sealed.toBase64();
-    QByteArray out;
-    out.reserve(qsizetype(sizeof(kEncryptedFieldPrefix)) - 1 + base64.size());
-    out.append(kEncryptedFieldPrefix).append(base64);
+    // A QByteArray keeps room for a NUL after its bytes: the encoder's goes there.
+    QByteArray out(storedSize(t_sealedField.size()), Qt::Uninitialized);
+    writeStored(t_sealedField, out.data());
+    letGoOfLongFields();
     return out;
 }
 

@@ -52,6 +52,8 @@ private slots:
     void sealedFieldBase64ReadsAsQtReadsIt();
     void sealedBlobSizes_data();
     void sealedBlobSizes();
+    void storedFieldIsPlainPaddedBase64_data();
+    void storedFieldIsPlainPaddedBase64();
     void pinHashVerifies();
     void storedPinHashesKeepTheirCost();
     void malformedPinHashNeverVerifies_data();
@@ -294,6 +296,57 @@ void TestFieldCrypto::sealedBlobSizes()
     const QByteArray plain = aesGcmDecrypt(key, sealed, "aad", &ok);
     QCOMPARE(ok, opens);
     QVERIFY(plain.isEmpty());
+}
+
+void TestFieldCrypto::storedFieldIsPlainPaddedBase64_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    // The blob is 28 bytes and the text: each padding of base64, a field
+    // long enough to span many lines of a line-breaking encoder, and one
+    // long enough that this thread's buffers are let go after it.
+    QTest::addRow("no padding") << QByteArray("ab");
+    QTest::addRow("two padding characters") << QByteArray("abc");
+    QTest::addRow("one padding character") << QByteArray("abcd");
+    QTest::addRow("one character of two bytes") << QByteArray("\xc3\xa9");
+    QTest::addRow("a line item list") << QByteArray(3001, 'x');
+    QTest::addRow("longer than the buffers kept") << QByteArray(70000, 'y');
+}
+
+// Both ways of sealing store the prefix and the blob's base64 in the
+// alphabet Qt's strict reader accepts, padded, with no line breaks: what
+// Qt's own writer makes of the same blob. Each opens to its text, and a
+// short field sealed right after a long one is whole.
+void TestFieldCrypto::storedFieldIsPlainPaddedBase64()
+{
+    QFETCH(QByteArray, text);
+    VaultKeyBlock block;
+    loadRandomKey(block);
+    const QByteArray context("doc:plain-base64");
+    bool ok = false;
+    const QString asText = encryptField(block, QString::fromUtf8(text), context, &ok);
+    QVERIFY(ok);
+    const QByteArray asBytes = encryptFieldBytes(block, text, context, &ok);
+    QVERIFY(ok);
+    for (const QByteArray &stored : {asText.toLatin1(), asBytes}) {
+        QVERIFY(stored.startsWith("ENC1:"));
+        const QByteArray base64 = stored.mid(5);
+        const auto decoded = QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
+        QVERIFY(decoded);
+        QCOMPARE(decoded.decoded.size(), text.size() + 28);
+        QCOMPARE(decoded.decoded.toBase64(), base64);
+        QCOMPARE(base64.size() % 4, 0);
+        QVERIFY(!base64.contains('\n'));
+        QCOMPARE(qstrlen(stored.constData()), std::size_t(stored.size()));
+    }
+    QCOMPARE(decryptField(block, asText, context, &ok), QString::fromUtf8(text));
+    QVERIFY(ok);
+    QCOMPARE(decryptFieldBytes(block, asBytes, context, &ok), text);
+    QVERIFY(ok);
+    const QString shortAfter = encryptField(block, QStringLiteral("z"), context, &ok);
+    QVERIFY(ok);
+    QCOMPARE(shortAfter.size(), 5 + 40);
+    QCOMPARE(decryptField(block, shortAfter, context, &ok), QStringLiteral("z"));
+    QVERIFY(ok);
 }
 
 void TestFieldCrypto::pinHashVerifies()
