@@ -44,6 +44,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <limits>
 #include <unistd.h>
 
 namespace solvanta {
@@ -142,40 +143,62 @@ QString issuedBody(const QString &series, const QString &sequence)
         .arg(series, sequence, QString::number(kNumberSequenceLimit));
 }
 
-QString sequenceOf(const char *column)
+// A numbered table, the column of its numbers, and whether its series is the
+// number's text before the first '-' (the documents, as the numbering index
+// reads it) or the table and the number's text before its trailing digits.
+struct NumberedTable {
+    const char *table;
+    const char *column;
+    bool byFirstDash;
+};
+constexpr NumberedTable kNumberedTables[] = {
+    {"documents", "doc_number", true},
+    {"journal_entries", "entry_number", false},
+    {"expenses_bills", "ref_number", false},
+    {"z_reports", "z_number", false},
+};
+
+// The series and sequence of a row's number, read from `row` ("NEW." in a
+// trigger, nothing in a query over the table).
+QString sequenceOf(const NumberedTable &t, const QString &row)
 {
-    return QStringLiteral("CAST(substr(NEW.%1, length(rtrim(NEW.%1, '0123456789')) + 1) AS INTEGER)")
-        .arg(QString::fromLatin1(column));
+    return QStringLiteral("CAST(substr(%1%2, length(rtrim(%1%2, '0123456789')) + 1) AS INTEGER)")
+        .arg(row, QString::fromLatin1(t.column));
+}
+
+QString seriesOf(const NumberedTable &t, const QString &row)
+{
+    if (t.byFirstDash)
+        return QStringLiteral("substr(%1%2, 1, instr(%1%2, '-') - 1)").arg(row, QString::fromLatin1(t.column));
+    return QStringLiteral("('%1:' || rtrim(rtrim(%2%3, '0123456789'), '-'))")
+        .arg(QString::fromLatin1(t.table), row, QString::fromLatin1(t.column));
 }
 
 // The document triggers reuse the series and sequence expressions of the
 // numbering index: the text before the first '-' and the trailing digits.
-QString watchDocumentsScript()
+// The other numbered tables' series is the table and the number's text
+// before its trailing digits ("journal_entries:JRN",
+// "expenses_bills:BILL-202612", "z_reports:Z"), as each numbers from the
+// highest of that stem.
+QString watchTableScript(const NumberedTable &t)
 {
-    const QString body = issuedBody(
-        QStringLiteral("substr(NEW.doc_number, 1, instr(NEW.doc_number, '-') - 1)"), sequenceOf("doc_number"));
-    return QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS solvanta_issued_on_insert AFTER INSERT ON "
-                          "main.documents ") +
-           body +
-           QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS solvanta_issued_on_update AFTER UPDATE OF doc_number "
-                          "ON main.documents ") +
-           body;
-}
-
-// The other numbered tables: their series is the table and the number's text
-// before its trailing digits ("journal_entries:JRN", "expenses_bills:BILL-202612",
-// "z_reports:Z"), as each numbers from the highest of that stem.
-QString watchTableScript(const char *table, const char *column)
-{
-    const QString stem = QStringLiteral("('%1:' || rtrim(rtrim(NEW.%2, '0123456789'), '-'))")
-                             .arg(QString::fromLatin1(table), QString::fromLatin1(column));
-    const QString body = issuedBody(stem, sequenceOf(column));
+    const QString row = QStringLiteral("NEW.");
+    const QString body = issuedBody(seriesOf(t, row), sequenceOf(t, row));
+    if (t.byFirstDash)
+        return QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS solvanta_issued_on_insert AFTER INSERT ON "
+                              "main.%1 ")
+                   .arg(QString::fromLatin1(t.table)) +
+               body +
+               QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS solvanta_issued_on_update AFTER UPDATE OF %1 "
+                              "ON main.%2 ")
+                   .arg(QString::fromLatin1(t.column), QString::fromLatin1(t.table)) +
+               body;
     QString script;
     for (const char *when : {"INSERT", "UPDATE OF"}) {
         const bool update = QByteArray(when) != "INSERT";
         script += QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS solvanta_issued_%1_%2 AFTER %3 %4 ON main.%1 ")
-                      .arg(QString::fromLatin1(table), update ? QStringLiteral("update") : QStringLiteral("insert"),
-                           QString::fromLatin1(when), update ? QString::fromLatin1(column) : QString()) +
+                      .arg(QString::fromLatin1(t.table), update ? QStringLiteral("update") : QStringLiteral("insert"),
+                           QString::fromLatin1(when), update ? QString::fromLatin1(t.column) : QString()) +
                   body;
     }
     return script;
@@ -265,11 +288,10 @@ bool VaultCore::watchIssuedNumbers()
                                    &numberIssued, nullptr, nullptr, nullptr) != SQLITE_OK)
         return false;
     if (sqlite3_exec(m_db, kMarksTable, nullptr, nullptr, nullptr) != SQLITE_OK) return false;
-    const QByteArray tables = (watchDocumentsScript() + watchTableScript("journal_entries", "entry_number") +
-                               watchTableScript("expenses_bills", "ref_number") +
-                               watchTableScript("z_reports", "z_number"))
-                                  .toUtf8();
-    return sqlite3_exec(m_db, tables.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    QString script;
+    for (const NumberedTable &t : kNumberedTables)
+        script += watchTableScript(t);
+    return sqlite3_exec(m_db, script.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 bool IssuedNumberHook::notePending(VaultCore &vault, const QString &tenantId, const QString &series,
@@ -404,6 +426,24 @@ void IssuedNumberHook::followCommittedNumbers(VaultCore &vault)
     }
 }
 
+void IssuedNumberHook::adoptMarks(VaultCore &vault)
+{
+    QMutexLocker lock(&vault.m_mutex);
+    if (!vault.m_db) return;
+    // Each number the database marks was committed, so it counts as handed
+    // out; it is reserved as well, so the record never holds a top below
+    // what it has handed out. A mark that cannot be read leaves the record
+    // as it was.
+    SqlStatement marks(vault.m_db, "SELECT tenant_id, series, top FROM issued_number_marks;");
+    while (marks.step() == SQLITE_ROW) {
+        const qint64 top = marks.int64(2);
+        if (top <= 0 || top >= kNumberSequenceLimit) continue;
+        const QString key = numberKey(marks.text(0), marks.text(1));
+        if (top > vault.m_issuedNumbers.value(key, 0)) vault.m_issuedNumbers.insert(key, top);
+        if (top > vault.m_reservedNumbers.value(key, 0)) vault.m_reservedNumbers.insert(key, top);
+    }
+}
+
 void IssuedNumberHook::hold(VaultCore &vault)
 {
     QMutexLocker lock(&vault.m_mutex);
@@ -426,7 +466,71 @@ void IssuedNumberHook::hold(VaultCore &vault)
 
 void holdIssuedNumbers(VaultCore &vault)
 {
+    IssuedNumberHook::adoptMarks(vault);
     IssuedNumberHook::hold(vault);
+}
+
+bool markNumbersOfRows(sqlite3 *db, const QString &tenantId, const char *table, QString *error)
+{
+    const auto t = std::find_if(std::begin(kNumberedTables), std::end(kNumberedTables),
+                                [table](const NumberedTable &n) { return qstrcmp(n.table, table) == 0; });
+    if (t == std::end(kNumberedTables) || t->byFirstDash) {
+        if (error) *error = QStringLiteral("%1 is not a numbered table of its own.").arg(QLatin1String(table));
+        return false;
+    }
+    // The series and sequence expressions are the triggers' own.
+    const QString row;
+    SqlStatement mark(db, QStringLiteral("INSERT INTO issued_number_marks (tenant_id, series, top) "
+                                         "SELECT tenant_id, series, max(sequence) FROM (SELECT tenant_id, "
+                                         "%1 AS series, %2 AS sequence FROM main.%3 WHERE tenant_id = ?) "
+                                         "WHERE sequence > 0 AND sequence < %4 AND series <> '' GROUP BY series "
+                                         "ON CONFLICT (tenant_id, series) DO UPDATE SET top = max(top, excluded.top);")
+                              .arg(seriesOf(*t, row), sequenceOf(*t, row), QString::fromLatin1(t->table),
+                                   QString::number(kNumberSequenceLimit)));
+    mark.bind(1, tenantId);
+    if (mark.exec()) return true;
+    if (error) *error = mark.errorText();
+    return false;
+}
+
+bool raiseNumberMarks(sqlite3 *db, const QString &tenantId, const QHash<QByteArray, qint64> &tops, QString *error)
+{
+    if (tops.isEmpty()) return true;
+    SqlStatement raise(db, "INSERT INTO issued_number_marks (tenant_id, series, top) VALUES (?, ?, ?) "
+                           "ON CONFLICT (tenant_id, series) DO UPDATE SET top = max(top, excluded.top);");
+    for (auto it = tops.cbegin(); it != tops.cend(); ++it) {
+        raise.reset();
+        raise.bind(1, tenantId).bindUtf8(2, it.key()).bind(3, it.value());
+        if (!raise.exec()) {
+            if (error) *error = raise.errorText();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool documentNumberMark(QByteArrayView number, QByteArrayView *series, qint64 *sequence)
+{
+    // substr(n, 1, instr(n, '-') - 1): nothing without a '-'. The number is
+    // UTF-8, where a '-' byte is only ever the character.
+    const qsizetype dash = number.indexOf('-');
+    *series = dash < 0 ? QByteArrayView() : number.first(dash);
+    // CAST(the trailing digits AS INTEGER): none is 0, and a run too long
+    // for 64 bits is the largest integer, as SQLite casts it.
+    qsizetype digits = number.size();
+    while (digits > 0 && number[digits - 1] >= '0' && number[digits - 1] <= '9')
+        --digits;
+    qint64 value = 0;
+    for (qsizetype i = digits; i < number.size(); ++i) {
+        const int digit = number[i] - '0';
+        if (value > (std::numeric_limits<qint64>::max() - digit) / 10) {
+            value = std::numeric_limits<qint64>::max();
+            break;
+        }
+        value = value * 10 + digit;
+    }
+    *sequence = value;
+    return value > 0 && value < kNumberSequenceLimit && !series->isEmpty();
 }
 
 void VaultCore::onRollback(void *self)

@@ -5,6 +5,7 @@
 #include "FreshVault.h"
 
 #include "data/VaultDatabase.h"
+#include "records/Accounting.h"
 #include "records/CatalogueRecords.h"
 #include "records/Documents.h"
 #include "records/Parties.h"
@@ -710,6 +711,156 @@ private slots:
         const QStringList theirs = everyTotal(*source, tenant);
         QVERIFY(theirs.size() > int(std::size(kTotals)));
         QCOMPARE(everyTotal(*target, (*target).currentTenantId()), theirs);
+    }
+
+    void theNumbersAreMarkedAsTheirTriggersMarkThem_data()
+    {
+        QTest::addColumn<QStringList>("numbers");
+        QTest::newRow("one series") << QStringList{"RCP-202601-0001", "RCP-202601-0010", "RCP-202601-0002"};
+        QTest::newRow("several series") << QStringList{"INV-202601-0003", "RCP-202601-0005", "Q-17", "INV-9"};
+        QTest::newRow("nothing to mark") << QStringList{"NODASH42", "-77", "RCP-", "RCP-12a", "RCP-000"};
+        QTest::newRow("dashes and letters")
+            << QStringList{"A-B-C-0042", QStringLiteral("\u00d1ame-12"), "X-Y9", "X-Z8", "42"};
+        // The largest sequence kept, the first one past it, and digits too
+        // many for an integer.
+        QTest::newRow("the limits") << QStringList{"RCP-999999999999999999", "INV-1000000000000000000",
+                                                   "Q-99999999999999999999999", "Q-3"};
+    }
+
+    // The restore writes on a connection of its own, which raises no mark as
+    // each row goes in: the marks it raises for the documents it brought, in
+    // the file and in the record of numbers handed out, are the ones the
+    // vault's own connection raised as each was saved.
+    void theNumbersAreMarkedAsTheirTriggersMarkThem()
+    {
+        // The record of numbers handed out, read as the vault reads it.
+        class Numbered : public VaultDatabase {
+        public:
+            using VaultCore::issuedNumberMark;
+        };
+        QFETCH(QStringList, numbers);
+        FreshVault<Numbered> source;
+        QVERIFY2(source.open().isEmpty(), qPrintable(source.lastError));
+        const QString tenant = (*source).currentTenantId();
+        QString error;
+        for (int n = 0; n < numbers.size(); ++n) {
+            FinancialDocument doc;
+            doc.id = QStringLiteral("numbered-%1").arg(n);
+            doc.tenant_id = tenant;
+            doc.doc_type = QStringLiteral("invoice");
+            doc.status = QStringLiteral("unpaid");
+            doc.doc_number = numbers.at(n);
+            doc.created_at = QStringLiteral("2026-03-0%1T10:00:00.000Z").arg(n + 1);
+            doc.grand_total = 10;
+            doc.subtotal = 10;
+            QVERIFY2((*source).saveDocument(doc, false, &error), qPrintable(error));
+        }
+        const auto marks = [](VaultDatabase &vault) {
+            SqlStatement q(vault.connection(), "SELECT series, top FROM issued_number_marks WHERE tenant_id = ? "
+                                               "ORDER BY series;");
+            q.bind(1, vault.currentTenantId());
+            QStringList out;
+            while (q.step() == SQLITE_ROW)
+                out << q.text(0) + QLatin1Char('=') + QString::number(q.int64(1));
+            return out;
+        };
+        const QStringList theirs = marks(*source);
+        QByteArray bytes, json;
+        QVERIFY2(backup::exportBackup(*source, QString(), &bytes, &error), qPrintable(error));
+        QVERIFY2(backup::openDocument(bytes, QString(), *source, &json, &error), qPrintable(error));
+        FreshVault<Numbered> target;
+        QVERIFY2(target.open().isEmpty(), qPrintable(target.lastError));
+        const backup::RestoreOutcome outcome =
+            backup::importBackup(*target, backup::sealDocument(json, QString(), *target), QString());
+        QVERIFY2(outcome.restored > 0, qPrintable(outcome.error));
+        QCOMPARE(marks(*target), theirs);
+        for (const QString &mark : theirs) {
+            const QString series = mark.section(QLatin1Char('='), 0, 0);
+            QCOMPARE((*target).issuedNumberMark((*target).currentTenantId(), series),
+                     (*source).issuedNumberMark(tenant, series));
+        }
+    }
+
+    void aRestoredNumberNeverComesBack_data()
+    {
+        QTest::addColumn<QString>("series");
+        QTest::addColumn<QStringList>("numbers"); // the backup's two, and the next after the newest is deleted
+        QTest::newRow("bills") << "bill" << QStringList{"BILL-202601-0001", "BILL-202601-0002", "BILL-202601-0003"};
+        QTest::newRow("journals") << "journal" << QStringList{"JRN-0001", "JRN-0002", "JRN-0003"};
+    }
+
+    // A number the backup carries was handed out by the shop it came from:
+    // once restored, deleting its record never gives it again, not even
+    // after the vault is closed and opened.
+    void aRestoredNumberNeverComesBack()
+    {
+        QFETCH(QString, series);
+        QFETCH(QStringList, numbers);
+        const auto issue = [&series](VaultDatabase &v) -> QPair<QString, QString> {
+            const QString tenant = v.currentTenantId();
+            if (series == QLatin1String("bill")) {
+                ExpenseBill b;
+                b.id = VaultCore::newUuid();
+                b.tenant_id = tenant;
+                b.record_type = QStringLiteral("bill");
+                b.ref_number = v.nextLedgerReference(tenant, QStringLiteral("BILL"));
+                b.vendor_name = QStringLiteral("Acme");
+                b.status = QStringLiteral("unpaid");
+                b.subtotal = b.total_amount = 100;
+                return v.saveExpenseBill(b, false) ? qMakePair(b.ref_number, b.id) : QPair<QString, QString>();
+            }
+            JournalEntry e;
+            e.id = VaultCore::newUuid();
+            e.tenant_id = tenant;
+            e.entry_number = v.nextLedgerReference(tenant, QStringLiteral("JRN"));
+            JournalLine debit, credit;
+            debit.account_code = QStringLiteral("6600");
+            debit.debit = 10;
+            credit.account_code = QStringLiteral("1000");
+            credit.credit = 10;
+            e.lines = {debit, credit};
+            return v.postJournalEntry(e, false) ? qMakePair(e.entry_number, e.id) : QPair<QString, QString>();
+        };
+        const auto opened = [](FreshVault<VaultDatabase> &fresh) {
+            if (!fresh.open().isEmpty()) return false;
+            fresh->setFixedNow(QDateTime(QDate(2026, 1, 15), QTime(10, 0), Qt::UTC));
+            fresh->ensureDefaultChartOfAccounts(fresh->currentTenantId());
+            return true;
+        };
+        FreshVault<VaultDatabase> source;
+        QVERIFY2(opened(source), qPrintable(source.lastError));
+        QCOMPARE(issue(*source).first, numbers.at(0));
+        QCOMPARE(issue(*source).first, numbers.at(1));
+        QByteArray bytes, json;
+        QString error;
+        QVERIFY2(backup::exportBackup(*source, QString(), &bytes, &error), qPrintable(error));
+        QVERIFY2(backup::openDocument(bytes, QString(), *source, &json, &error), qPrintable(error));
+        FreshVault<VaultDatabase> target;
+        QVERIFY2(opened(target), qPrintable(target.lastError));
+        const backup::RestoreOutcome outcome =
+            backup::importBackup(*target, backup::sealDocument(json, QString(), *target), QString());
+        QVERIFY2(outcome.restored > 0, qPrintable(outcome.error));
+        const QString tenant = target->currentTenantId();
+        QString newest;
+        if (series == QLatin1String("bill")) {
+            for (const ExpenseBill &b : target->listExpenseBills(tenant, QStringLiteral("bill")))
+                if (b.ref_number == numbers.at(1)) newest = b.id;
+            QVERIFY(!newest.isEmpty());
+            QVERIFY(target->deleteExpenseBill(tenant, newest));
+        } else {
+            for (const JournalEntry &e : target->listJournalEntries(tenant))
+                if (e.entry_number == numbers.at(1)) newest = e.id;
+            QVERIFY(!newest.isEmpty());
+            QVERIFY(target->deleteJournalEntry(tenant, newest));
+        }
+        QCOMPARE(target->nextLedgerReference(tenant, series == QLatin1String("bill") ? QStringLiteral("BILL")
+                                                                                     : QStringLiteral("JRN")),
+                 numbers.at(2));
+        target->close();
+        target.recreate();
+        QVERIFY2(target.open().isEmpty(), qPrintable(target.lastError));
+        target->setFixedNow(QDateTime(QDate(2026, 1, 16), QTime(10, 0), Qt::UTC));
+        QCOMPARE(issue(*target).first, numbers.at(2));
     }
 
     void aSaleAfterARestoreMovesEveryRunningTotal()

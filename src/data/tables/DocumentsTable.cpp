@@ -9,6 +9,7 @@
 #include "records/Parties.h"
 #include "records/ValueBounds.h"
 #include "vault/ChangeStamps.h"
+#include "vault/IssuedNumbers.h"
 #include "vault/RunningTotals.h"
 #include "vault/TriggersAside.h"
 
@@ -1125,6 +1126,10 @@ struct DocumentsTable::Stream::Statements {
     TriggersAside aside;
     // Prepared once the triggers are aside, so none of them runs.
     std::optional<SqlStatement> upsert, dropReferences, addReference;
+    // The highest sequence written of each series of numbers, its mark
+    // raised once at the end: the stream's connection has no trigger that
+    // raises one as each document goes in.
+    QHash<QByteArray, qint64> numberTops;
 };
 
 void DocumentsTable::PreparedDocument::Utf8Texts::append(const QString &text)
@@ -1318,12 +1323,21 @@ bool DocumentsTable::Stream::write(const PreparedDocument &ready, qint64 *stamp,
         return fail(QStringLiteral("The document could not be saved: %1").arg(held));
     m_last = next;
     *stamp = next;
-    // The id and the business as the row bound them.
+    // The id, the business and the number as the row bound them.
     static const std::size_t kIdAt = std::size_t(columnIndexOf(&FinancialDocument::id));
     static const std::size_t kTenantAt = std::size_t(columnIndexOf(&FinancialDocument::tenant_id));
+    static const std::size_t kNumberAt = std::size_t(columnIndexOf(&FinancialDocument::doc_number));
     const auto &id = ready.bound.values[kIdAt];
     const auto &tenant = ready.bound.values[kTenantAt];
     const char *boundTexts = ready.bound.texts.constData();
+    if (const auto &number = ready.bound.values[kNumberAt]; number.kind == BoundRow::Value::Text) {
+        QByteArrayView series;
+        qint64 sequence = 0;
+        if (documentNumberMark(QByteArrayView(boundTexts + number.offset, number.size), &series, &sequence)) {
+            qint64 &top = m_statements->numberTops[series.toByteArray()];
+            top = std::max(top, sequence);
+        }
+    }
     sqlite3_stmt *drop = m_statements->dropReferences->handle();
     sqlite3_reset(drop);
     bindHeld(drop, 1, boundTexts + id.offset, id.size);
@@ -1350,6 +1364,7 @@ bool DocumentsTable::Stream::finish(QString *error)
     m_statements->dropReferences.reset();
     m_statements->addReference.reset();
     const bool done = changestamps::writeMark(m_scope.connection(), m_last, error) &&
+                      raiseNumberMarks(m_scope.connection(), m_tenant, m_statements->numberTops, error) &&
                       m_statements->aside.putBack(error);
     m_statements.reset();
     return done;

@@ -248,7 +248,8 @@ public:
     // one scope (a restore's), each through one raw prepared statement, with
     // the work of the documents' own per-row triggers done here instead:
     // each row's change stamp given as it is written (ChangeStamps.h), the
-    // signed-in business checked in code. The running totals are the
+    // signed-in business checked in code, and the marks of the numbers
+    // written raised once at the end (IssuedNumbers.h). The running totals are the
     // caller's (RunningTotalsAsWritten): each row is taken out of them as
     // held before it is written and put in as stored after. begin() sets the
     // triggers aside and finish() puts them back, both in the scope's

@@ -1633,6 +1633,18 @@ RestoreOutcome restoreOnThisThread(VaultDatabase &vault, const BackupContent &ro
         outcome.error = QStringLiteral("The restore could not record what it merged, so nothing was restored.");
         return outcome;
     }
+    // The numbers the restored rows carry were handed out where they were
+    // made: their marks are raised, as the vault's own connection raises them
+    // for each row it writes (the documents' as they were streamed in), and
+    // the record of numbers takes them once the restore is in
+    // (finishOnVaultThread).
+    QString unmarked;
+    for (const char *numbered : {"journal_entries", "expenses_bills", "z_reports"})
+        if (!markNumbersOfRows(scope.connection(), restorer.tenant(), numbered, &unmarked)) {
+            outcome.error =
+                QStringLiteral("The restore could not mark the numbers it brought, so nothing was restored.");
+            return outcome;
+        }
     // The notices go out once the catalogue and the balances are being read
     // again beside the till (below), so the pages that refresh on them find
     // those readings under way rather than read all of it on their thread.
@@ -1683,8 +1695,9 @@ void finishOnVaultThread(VaultDatabase &vault, const RestoreOutcome &outcome)
     // going ahead of any sale that came due meanwhile. The folder's own
     // fold stands back for a due sale.
     vaultLogFolder(vault).request();
-    // Rows came from elsewhere: numbering keeps its guard over every number
-    // handed out before the restore, should the program end uncleanly.
+    // Rows came from elsewhere: their numbers count as handed out, and
+    // numbering keeps its guard over every number handed out before the
+    // restore, should the program end uncleanly.
     holdIssuedNumbers(vault);
 }
 
