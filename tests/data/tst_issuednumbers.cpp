@@ -2,6 +2,7 @@
 // a restore from an older snapshot, not when a stored number lies outside the
 // series; and a number that cannot be recorded is not committed.
 #include "FreshVault.h"
+#include "NumberedSeries.h"
 #include "SqliteProbe.h"
 #include "VaultFileKit.h"
 
@@ -27,6 +28,8 @@
 using namespace solvanta;
 using solvanta::test::FreshVault;
 using solvanta::test::SqliteProbe;
+using solvanta::test::issueNumbered;
+using solvanta::test::removeNumbered;
 
 namespace {
 
@@ -291,64 +294,6 @@ void TestIssuedNumbers::numbersAreReservedInBlocks()
 
 namespace {
 
-// Issues the next number of a series (and stores its record); returns the number and the record's id.
-QPair<QString, QString> issue(VaultDatabase &v, const QString &series)
-{
-    const QString tenant = v.currentTenantId();
-    QString error;
-    if (series == QLatin1String("fixed asset")) {
-        FixedAsset a;
-        a.name = QStringLiteral("Oven");
-        a.purchase_cost = 1000;
-        a.useful_life_months = 12;
-        if (!v.saveFixedAsset(tenant, a, &error)) return {};
-        return {a.asset_code, a.id};
-    }
-    if (series == QLatin1String("journal")) {
-        JournalEntry e;
-        e.id = VaultCore::newUuid();
-        e.tenant_id = tenant;
-        e.entry_number = v.nextLedgerReference(tenant, QStringLiteral("JRN"));
-        JournalLine debit, credit;
-        debit.account_code = QStringLiteral("6600");
-        debit.debit = 10;
-        credit.account_code = QStringLiteral("1000");
-        credit.credit = 10;
-        e.lines = {debit, credit};
-        if (!v.postJournalEntry(e, false, &error)) return {};
-        return {e.entry_number, e.id};
-    }
-    if (series == QLatin1String("bill")) {
-        ExpenseBill b;
-        b.id = VaultCore::newUuid();
-        b.tenant_id = tenant;
-        b.record_type = QStringLiteral("bill");
-        b.ref_number = v.nextLedgerReference(tenant, QStringLiteral("BILL"));
-        b.vendor_name = QStringLiteral("Acme");
-        b.status = QStringLiteral("unpaid");
-        b.subtotal = b.total_amount = 100;
-        if (!v.saveExpenseBill(b, false, &error)) return {};
-        return {b.ref_number, b.id};
-    }
-    if (series == QLatin1String("z report")) {
-        ZReport r;
-        r.period_start = QStringLiteral("2026-01-01T05:00:00Z");
-        r.closed_by = QStringLiteral("Amina");
-        r.gross_sales = 100;
-        if (!v.saveZReport(r, false, &error)) return {};
-        return {r.z_number, r.id};
-    }
-    RecurringSchedule s;
-    s.customer_name = QStringLiteral("Acme");
-    DocumentLineItem line;
-    line.name = QStringLiteral("Service");
-    line.qty = 1;
-    line.unit_price = 100;
-    s.items = {line};
-    if (!v.saveRecurringSchedule(tenant, s, &error)) return {};
-    return {s.schedule_number, s.id};
-}
-
 // A fresh vault on 15 January 2026 with its chart of accounts (the journals
 // and bills post to it); an error text when it does not open.
 QString openForSeries(FreshVault<VaultDatabase> &fresh)
@@ -359,23 +304,6 @@ QString openForSeries(FreshVault<VaultDatabase> &fresh)
     fresh->setFixedNow(QDateTime(QDate(2026, 1, 15), QTime(10, 0), Qt::UTC));
     fresh->ensureDefaultChartOfAccounts(fresh->currentTenantId());
     return QString();
-}
-
-bool remove(VaultDatabase &v, const QString &series, const QString &id)
-{
-    const QString tenant = v.currentTenantId();
-    if (series == QLatin1String("fixed asset")) return v.deleteFixedAsset(tenant, id);
-    if (series == QLatin1String("journal")) return v.deleteJournalEntry(tenant, id);
-    if (series == QLatin1String("bill")) return v.deleteExpenseBill(tenant, id);
-    if (series == QLatin1String("z report")) {
-        // Sealed reports have no delete; a file put back from a copy loses them the same way.
-        SqliteProbe probe(v.databasePath());
-        const QString count = QStringLiteral("SELECT COUNT(*) FROM z_reports WHERE id = '%1';").arg(id);
-        return probe.count(count) == 1 &&
-               probe.exec(QStringLiteral("DELETE FROM z_reports WHERE id = '%1';").arg(id)) &&
-               probe.count(count) == 0;
-    }
-    return v.deleteRecurringSchedule(tenant, id);
 }
 
 } // namespace
@@ -403,16 +331,16 @@ void TestIssuedNumbers::deletingTheNewestNeverBringsItsNumberBack()
     QFETCH(QStringList, numbers);
     FreshVault<VaultDatabase> fresh;
     QVERIFY2(openForSeries(fresh).isEmpty(), qPrintable(fresh.lastError));
-    const auto first = issue(*fresh, series);
+    const auto first = issueNumbered(*fresh, series);
     QCOMPARE(first.first, numbers.at(0));
-    const auto second = issue(*fresh, series);
+    const auto second = issueNumbered(*fresh, series);
     QCOMPARE(second.first, numbers.at(1));
-    QVERIFY(remove(*fresh, series, second.second));
+    QVERIFY(removeNumbered(*fresh, series, second.second));
     fresh->close();
     fresh.recreate();
     QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
     fresh->setFixedNow(QDateTime(QDate(2026, 1, 16), QTime(10, 0), Qt::UTC));
-    QCOMPARE(issue(*fresh, series).first, numbers.at(2));
+    QCOMPARE(issueNumbered(*fresh, series).first, numbers.at(2));
 }
 
 void TestIssuedNumbers::theDatabaseMarksEveryNumberItCommits_data()
@@ -444,9 +372,9 @@ void TestIssuedNumbers::theDatabaseMarksEveryNumberItCommits()
                             {tenant, stem, QStringLiteral("%:") + stem})
             .join(QLatin1Char(','));
     };
-    QCOMPARE(issue(*fresh, series).first, numbers.at(0));
+    QCOMPARE(issueNumbered(*fresh, series).first, numbers.at(0));
     QCOMPARE(markOf(numbers.at(0)), QStringLiteral("1"));
-    QCOMPARE(issue(*fresh, series).first, numbers.at(1));
+    QCOMPARE(issueNumbered(*fresh, series).first, numbers.at(1));
     QCOMPARE(markOf(numbers.at(1)), QStringLiteral("2"));
     const QString receipt = sell(*fresh);
     QVERIFY(!receipt.isEmpty());

@@ -3,9 +3,9 @@
 // it was, and a file cut short, or with a bad row far into its documents,
 // restores nothing at all.
 #include "FreshVault.h"
+#include "NumberedSeries.h"
 
 #include "data/VaultDatabase.h"
-#include "records/Accounting.h"
 #include "records/CatalogueRecords.h"
 #include "records/Documents.h"
 #include "records/Parties.h"
@@ -796,31 +796,6 @@ private slots:
     {
         QFETCH(QString, series);
         QFETCH(QStringList, numbers);
-        const auto issue = [&series](VaultDatabase &v) -> QPair<QString, QString> {
-            const QString tenant = v.currentTenantId();
-            if (series == QLatin1String("bill")) {
-                ExpenseBill b;
-                b.id = VaultCore::newUuid();
-                b.tenant_id = tenant;
-                b.record_type = QStringLiteral("bill");
-                b.ref_number = v.nextLedgerReference(tenant, QStringLiteral("BILL"));
-                b.vendor_name = QStringLiteral("Acme");
-                b.status = QStringLiteral("unpaid");
-                b.subtotal = b.total_amount = 100;
-                return v.saveExpenseBill(b, false) ? qMakePair(b.ref_number, b.id) : QPair<QString, QString>();
-            }
-            JournalEntry e;
-            e.id = VaultCore::newUuid();
-            e.tenant_id = tenant;
-            e.entry_number = v.nextLedgerReference(tenant, QStringLiteral("JRN"));
-            JournalLine debit, credit;
-            debit.account_code = QStringLiteral("6600");
-            debit.debit = 10;
-            credit.account_code = QStringLiteral("1000");
-            credit.credit = 10;
-            e.lines = {debit, credit};
-            return v.postJournalEntry(e, false) ? qMakePair(e.entry_number, e.id) : QPair<QString, QString>();
-        };
         const auto opened = [](FreshVault<VaultDatabase> &fresh) {
             if (!fresh.open().isEmpty()) return false;
             fresh->setFixedNow(QDateTime(QDate(2026, 1, 15), QTime(10, 0), Qt::UTC));
@@ -829,8 +804,9 @@ private slots:
         };
         FreshVault<VaultDatabase> source;
         QVERIFY2(opened(source), qPrintable(source.lastError));
-        QCOMPARE(issue(*source).first, numbers.at(0));
-        QCOMPARE(issue(*source).first, numbers.at(1));
+        QCOMPARE(test::issueNumbered(*source, series).first, numbers.at(0));
+        const auto newest = test::issueNumbered(*source, series);
+        QCOMPARE(newest.first, numbers.at(1));
         QByteArray bytes, json;
         QString error;
         QVERIFY2(backup::exportBackup(*source, QString(), &bytes, &error), qPrintable(error));
@@ -841,18 +817,8 @@ private slots:
             backup::importBackup(*target, backup::sealDocument(json, QString(), *target), QString());
         QVERIFY2(outcome.restored > 0, qPrintable(outcome.error));
         const QString tenant = target->currentTenantId();
-        QString newest;
-        if (series == QLatin1String("bill")) {
-            for (const ExpenseBill &b : target->listExpenseBills(tenant, QStringLiteral("bill")))
-                if (b.ref_number == numbers.at(1)) newest = b.id;
-            QVERIFY(!newest.isEmpty());
-            QVERIFY(target->deleteExpenseBill(tenant, newest));
-        } else {
-            for (const JournalEntry &e : target->listJournalEntries(tenant))
-                if (e.entry_number == numbers.at(1)) newest = e.id;
-            QVERIFY(!newest.isEmpty());
-            QVERIFY(target->deleteJournalEntry(tenant, newest));
-        }
+        // The restore keeps each record's id.
+        QVERIFY(test::removeNumbered(*target, series, newest.second));
         QCOMPARE(target->nextLedgerReference(tenant, series == QLatin1String("bill") ? QStringLiteral("BILL")
                                                                                      : QStringLiteral("JRN")),
                  numbers.at(2));
@@ -860,7 +826,7 @@ private slots:
         target.recreate();
         QVERIFY2(target.open().isEmpty(), qPrintable(target.lastError));
         target->setFixedNow(QDateTime(QDate(2026, 1, 16), QTime(10, 0), Qt::UTC));
-        QCOMPARE(issue(*target).first, numbers.at(2));
+        QCOMPARE(test::issueNumbered(*target, series).first, numbers.at(2));
     }
 
     void aSaleAfterARestoreMovesEveryRunningTotal()
