@@ -64,6 +64,12 @@ constexpr char kSlotMagic[] = "SDNM1";
 // The payload's key of the floors; no tenant id starts with '#'.
 constexpr char kFloorKey[] = "#floor";
 
+// A series' mark raised to a number, never lowered: the one statement of
+// the numbers noted by hand and of a writer's marks raised at once.
+constexpr const char *kRaiseMark =
+    "INSERT INTO issued_number_marks (tenant_id, series, top) VALUES (?, ?, ?) "
+    "ON CONFLICT (tenant_id, series) DO UPDATE SET top = max(top, excluded.top);";
+
 constexpr const char *kMarksTable =
     "CREATE TABLE IF NOT EXISTS main.issued_number_marks (tenant_id TEXT NOT NULL, series TEXT NOT NULL, "
     "top INTEGER NOT NULL, PRIMARY KEY (tenant_id, series)) WITHOUT ROWID;";
@@ -373,9 +379,7 @@ bool IssuedNumberHook::recordPendingMarks(VaultCore &vault)
     // by hand (the registers kept in settings) are written here.
     const QHash<QString, qint64> &unmarked = VaultCore::Background::of(vault).unmarkedNumbers;
     if (unmarked.isEmpty()) return true;
-    SqlStatement &upsert = vault.preparedStatement(QStringLiteral(
-        "INSERT INTO issued_number_marks (tenant_id, series, top) VALUES (?, ?, ?) "
-        "ON CONFLICT (tenant_id, series) DO UPDATE SET top = max(top, excluded.top);"));
+    SqlStatement &upsert = vault.preparedStatement(QString::fromLatin1(kRaiseMark));
     for (auto it = unmarked.cbegin(); it != unmarked.cend(); ++it) {
         const qsizetype split = it.key().indexOf(QChar(0x1f));
         const QString tenant = it.key().left(split);
@@ -496,8 +500,7 @@ bool markNumbersOfRows(sqlite3 *db, const QString &tenantId, const char *table, 
 bool raiseNumberMarks(sqlite3 *db, const QString &tenantId, const QHash<QByteArray, qint64> &tops, QString *error)
 {
     if (tops.isEmpty()) return true;
-    SqlStatement raise(db, "INSERT INTO issued_number_marks (tenant_id, series, top) VALUES (?, ?, ?) "
-                           "ON CONFLICT (tenant_id, series) DO UPDATE SET top = max(top, excluded.top);");
+    SqlStatement raise(db, kRaiseMark);
     for (auto it = tops.cbegin(); it != tops.cend(); ++it) {
         raise.reset();
         raise.bind(1, tenantId).bindUtf8(2, it.key()).bind(3, it.value());
