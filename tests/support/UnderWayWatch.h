@@ -42,7 +42,11 @@ public:
     // safe to call there.
     explicit UnderWayWatch(std::function<bool()> underWay)
         : m_thread([this, underWay = std::move(underWay)] {
-              while (!m_stop) {
+              for (;;) {
+                  // Asked once more after the stop: work that ended in the
+                  // last sleep, or while this thread waited for a processor
+                  // on a busy machine, is seen to have ended.
+                  const bool last = m_stop;
                   const bool now = underWay();
                   const Clock::time_point at = Clock::now();
                   if (now && !m_began) {
@@ -52,6 +56,7 @@ public:
                       m_end = at;
                       m_ended = true;
                   }
+                  if (last) break;
                   std::this_thread::sleep_for(std::chrono::milliseconds(1));
               }
           })
