@@ -934,9 +934,14 @@ private slots:
 
     void aDocumentComesBackAsTheBackupLastHoldsIt_data()
     {
+        // Into a business with no documents (the later copy found among
+        // the rows written since the restore began) or one holding another
+        // (found in the table).
         QTest::addColumn<bool>("twiceInTheFile");
-        QTest::newRow("twice in the file") << true;
-        QTest::newRow("an older copy in the vault") << false;
+        QTest::addColumn<bool>("heldBefore");
+        QTest::newRow("twice in the file") << true << false;
+        QTest::newRow("twice in the file, into a business holding a document") << true << true;
+        QTest::newRow("an older copy in the vault") << false << false;
     }
 
     void aDocumentComesBackAsTheBackupLastHoldsIt()
@@ -945,10 +950,16 @@ private slots:
         // file itself held an earlier copy or the vault did: its notes, and
         // its payment reference in place of the earlier one.
         QFETCH(bool, twiceInTheFile);
+        QFETCH(bool, heldBefore);
         FreshVault<VaultDatabase> target;
         QVERIFY2(target.open().isEmpty(), qPrintable(target.lastError));
         const QString tenant = (*target).currentTenantId();
         const QString id = QStringLiteral("doc-5");
+        if (heldBefore) {
+            // A sale with no payment reference of its own.
+            QString error;
+            QVERIFY2((*target).saveDocument(laterSale(tenant), false, &error), qPrintable(error));
+        }
         const auto withReference = [](QJsonObject doc, const QString &notes, const QString &reference) {
             doc.insert(QStringLiteral("notes"), notes);
             doc.insert(QStringLiteral("metadata_json"),
@@ -992,6 +1003,13 @@ private slots:
         QVERIFY((*target).findDocumentByPaymentReference(tenant, QStringLiteral("REF-NEW"), &byReference));
         QCOMPARE(byReference.id, id);
         QVERIFY(!(*target).findDocumentByPaymentReference(tenant, QStringLiteral("REF-OLD"), &byReference));
+        // A lookup passes over a reference its document no longer holds; the
+        // table keeps none of them.
+        SqlStatement references((*target).connection(),
+                                QStringLiteral("SELECT COUNT(*) FROM document_payment_refs WHERE doc_id = ?1;"));
+        references.bind(1, id);
+        QVERIFY(references.next());
+        QCOMPARE(references.int64(0), qint64(1));
     }
 
     void theTotalsCountOnlyTheLastCopyOfADocument_data()
