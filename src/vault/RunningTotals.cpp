@@ -473,6 +473,7 @@ bool RunningTotalsAsWritten::begin(QString *error)
 bool RunningTotalsAsWritten::takingOut(const QString &id, QString *error)
 {
     m_nothingHeld = QString();
+    m_lastInserted = false;
     if (!m_anyHeld && !m_written.contains(id)) return true; // nothing held under it
     if (!m_held) return true;
     m_held->reset();
@@ -501,6 +502,7 @@ bool RunningTotalsAsWritten::putIn(const QString &id, qint64 insertedRowid, cons
         // Nothing held under the id just before: the write inserted the row.
         const bool inserted = !m_nothingHeld.isNull() && m_nothingHeld == id;
         m_nothingHeld = QString();
+        m_lastInserted = inserted;
         if (inserted && bound && m_boundSummed && addBound(*bound)) return true;
         return addHeld(id, 1, error);
     }
@@ -508,6 +510,7 @@ bool RunningTotalsAsWritten::putIn(const QString &id, qint64 insertedRowid, cons
     // since: then the write inserted the row, at `insertedRowid`.
     const bool inserted = !m_written.contains(id);
     if (inserted) m_written.insert(id);
+    m_lastInserted = inserted;
     if (inserted && bound && m_boundSummed && addBound(*bound)) return true;
     if (!inserted || !m_inserted) return addHeld(id, 1, error);
     m_inserted->reset();

@@ -126,6 +126,10 @@ public:
     // How many rows were put in from the values their write bound rather
     // than read back.
     int summedFromBound() const { return m_summedFromBound; }
+    // Whether the last write put in inserted its row: no document of its id
+    // was held before it, in the vault or written since begin(). False when
+    // that is not known.
+    bool lastWriteInserted() const { return m_lastInserted; }
 
 private:
     struct Sums;
@@ -159,6 +163,7 @@ private:
     // inserts it, when the business held documents already).
     QString m_nothingHeld;
     int m_summedFromBound = 0;
+    bool m_lastInserted = false;
 };
 
 } // namespace solvanta

@@ -936,12 +936,15 @@ private slots:
     {
         // Into a business with no documents (the later copy found among
         // the rows written since the restore began) or one holding another
-        // (found in the table).
+        // (found in the table); and a vault holding a reference under the
+        // id whose document is gone.
         QTest::addColumn<bool>("twiceInTheFile");
         QTest::addColumn<bool>("heldBefore");
-        QTest::newRow("twice in the file") << true << false;
-        QTest::newRow("twice in the file, into a business holding a document") << true << true;
-        QTest::newRow("an older copy in the vault") << false << false;
+        QTest::addColumn<bool>("strayReference");
+        QTest::newRow("twice in the file") << true << false << false;
+        QTest::newRow("twice in the file, into a business holding a document") << true << true << false;
+        QTest::newRow("an older copy in the vault") << false << false << false;
+        QTest::newRow("a reference under its id left without its document") << false << false << true;
     }
 
     void aDocumentComesBackAsTheBackupLastHoldsIt()
@@ -951,6 +954,7 @@ private slots:
         // its payment reference in place of the earlier one.
         QFETCH(bool, twiceInTheFile);
         QFETCH(bool, heldBefore);
+        QFETCH(bool, strayReference);
         FreshVault<VaultDatabase> target;
         QVERIFY2(target.open().isEmpty(), qPrintable(target.lastError));
         const QString tenant = (*target).currentTenantId();
@@ -993,6 +997,10 @@ private slots:
                             "UPDATE documents SET updated_at = '2000-01-01T00:00:00.000Z', change_stamp = 1 "
                             "WHERE id = 'doc-5';",
                             &error));
+            // The document gone and its reference left behind.
+            if (strayReference)
+                QVERIFY2(execSql((*target).connection(), "DELETE FROM documents WHERE id = 'doc-5';", &error),
+                         qPrintable(error));
         }
         const backup::RestoreOutcome outcome = backup::importBackup(*target, bytes, QString());
         QVERIFY2(outcome.restored > 0, qPrintable(outcome.error));

@@ -1130,6 +1130,9 @@ struct DocumentsTable::Stream::Statements {
     // raised once at the end: the stream's connection has no trigger that
     // raises one as each document goes in.
     QHash<QByteArray, qint64> numberTops;
+    // The vault held no payment reference when the stream began: a document
+    // it inserts has none to drop.
+    bool noReferencesBefore = false;
 };
 
 void DocumentsTable::PreparedDocument::Utf8Texts::append(const QString &text)
@@ -1196,6 +1199,12 @@ bool DocumentsTable::Stream::begin(QString *error)
             if (error) *error = (*q)->errorText();
             return false;
         }
+    SqlStatement anyReference(db, "SELECT EXISTS(SELECT 1 FROM document_payment_refs);");
+    if (anyReference.step() != SQLITE_ROW) {
+        if (error) *error = anyReference.errorText();
+        return false;
+    }
+    m_statements->noReferencesBefore = anyReference.integer(0) == 0;
     return true;
 }
 
@@ -1338,10 +1347,15 @@ bool DocumentsTable::Stream::write(const PreparedDocument &ready, qint64 *stamp,
             top = std::max(top, sequence);
         }
     }
+    // The references it held before go; a document just inserted, into a
+    // vault that held none when the stream began, has none.
     sqlite3_stmt *drop = m_statements->dropReferences->handle();
-    sqlite3_reset(drop);
-    bindHeld(drop, 1, boundTexts + id.offset, id.size);
-    bool references = sqlite3_step(drop) == SQLITE_DONE;
+    bool references = true;
+    if (!(m_statements->noReferencesBefore && m_totals.lastWriteInserted())) {
+        sqlite3_reset(drop);
+        bindHeld(drop, 1, boundTexts + id.offset, id.size);
+        references = sqlite3_step(drop) == SQLITE_DONE;
+    }
     sqlite3_stmt *add = m_statements->addReference->handle();
     for (int i = 0; references && i < texts.digestsUtf8.size(); ++i) {
         sqlite3_reset(add);
