@@ -308,6 +308,18 @@ QStringList storedDocument(VaultDatabase &vault, const QString &id)
     return stored;
 }
 
+// A backup of `source` restored into `target` as a backup of another vault:
+// exported, opened and sealed again for the target.
+backup::RestoreOutcome restoredFrom(VaultDatabase &source, VaultDatabase &target)
+{
+    QByteArray bytes, json;
+    backup::RestoreOutcome refused;
+    if (!backup::exportBackup(source, QString(), &bytes, &refused.error) ||
+        !backup::openDocument(bytes, QString(), source, &json, &refused.error))
+        return refused;
+    return backup::importBackup(target, backup::sealDocument(json, QString(), target), QString());
+}
+
 } // namespace
 
 class TestRestoreStream : public QObject {
@@ -700,13 +712,9 @@ private slots:
             doc.metadata = QString::fromUtf8(QJsonDocument(meta).toJson(QJsonDocument::Compact));
             QVERIFY2((*source).saveDocument(doc, false, &error), qPrintable(error));
         }
-        QByteArray bytes, json;
-        QVERIFY2(backup::exportBackup(*source, QString(), &bytes, &error), qPrintable(error));
-        QVERIFY2(backup::openDocument(bytes, QString(), *source, &json, &error), qPrintable(error));
         FreshVault<VaultDatabase> target;
         QVERIFY2(target.open().isEmpty(), qPrintable(target.lastError));
-        const backup::RestoreOutcome outcome =
-            backup::importBackup(*target, backup::sealDocument(json, QString(), *target), QString());
+        const backup::RestoreOutcome outcome = restoredFrom(*source, *target);
         QVERIFY2(outcome.restored > 0, qPrintable(outcome.error));
         const QStringList theirs = everyTotal(*source, tenant);
         QVERIFY(theirs.size() > int(std::size(kTotals)));
@@ -765,13 +773,9 @@ private slots:
             return out;
         };
         const QStringList theirs = marks(*source);
-        QByteArray bytes, json;
-        QVERIFY2(backup::exportBackup(*source, QString(), &bytes, &error), qPrintable(error));
-        QVERIFY2(backup::openDocument(bytes, QString(), *source, &json, &error), qPrintable(error));
         FreshVault<Numbered> target;
         QVERIFY2(target.open().isEmpty(), qPrintable(target.lastError));
-        const backup::RestoreOutcome outcome =
-            backup::importBackup(*target, backup::sealDocument(json, QString(), *target), QString());
+        const backup::RestoreOutcome outcome = restoredFrom(*source, *target);
         QVERIFY2(outcome.restored > 0, qPrintable(outcome.error));
         QCOMPARE(marks(*target), theirs);
         for (const QString &mark : theirs) {
@@ -807,14 +811,9 @@ private slots:
         QCOMPARE(test::issueNumbered(*source, series).first, numbers.at(0));
         const auto newest = test::issueNumbered(*source, series);
         QCOMPARE(newest.first, numbers.at(1));
-        QByteArray bytes, json;
-        QString error;
-        QVERIFY2(backup::exportBackup(*source, QString(), &bytes, &error), qPrintable(error));
-        QVERIFY2(backup::openDocument(bytes, QString(), *source, &json, &error), qPrintable(error));
         FreshVault<VaultDatabase> target;
         QVERIFY2(opened(target), qPrintable(target.lastError));
-        const backup::RestoreOutcome outcome =
-            backup::importBackup(*target, backup::sealDocument(json, QString(), *target), QString());
+        const backup::RestoreOutcome outcome = restoredFrom(*source, *target);
         QVERIFY2(outcome.restored > 0, qPrintable(outcome.error));
         const QString tenant = target->currentTenantId();
         // The restore keeps each record's id.
