@@ -4,16 +4,21 @@
 #include "data/tables/DocumentFilter.h"
 #include "data/tables/DocumentsTable.h"
 #include "records/Documents.h"
+#include "services/BoundedHandOff.h"
 #include "vault/ReadConnection.h"
 #include "vault/SqlHelpers.h"
 
-#include <QThreadPool>
-
 #include <array>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
-#include <future>
+#include <exception>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include <sqlite3.h>
 
@@ -136,31 +141,128 @@ void StoredDocumentBatch::readInto(const VaultDatabase &vault, std::size_t i, Fi
     vault.openDocumentSeals(row, seals);
 }
 
+namespace {
+
+// A batch, the text made of it beside it; both kept with their room and
+// filled again once the text is written.
+struct Batch {
+    StoredDocumentBatch rows;
+    QByteArray text;
+    bool made = false;            // under TextThreads' lock
+    std::exception_ptr thrown;    // what making the text threw, thrown again on the reading thread
+};
+
+// The threads that make the batches' text, started once for the walk: each
+// takes the next batch sent and marks it made. Neither side allocates
+// anything per batch for the other to free. A task object made on the
+// reading thread and let go of on a text thread puts the reading thread's
+// memory into the text thread's reuse; from then on the strings that thread
+// grows there take the reading thread's heap lock at every step (an export
+// of the reference shop waited on it 200,000 times and more, its text
+// threads off their cores for about a third of the walk).
+class TextThreads {
+public:
+    TextThreads(int threads, std::size_t waiting, std::function<void(Batch &)> make)
+        : m_sent(waiting), m_make(std::move(make))
+    {
+        m_threads.reserve(std::size_t(threads));
+        for (int i = 0; i < threads; ++i)
+            m_threads.emplace_back([this] { run(); });
+    }
+    ~TextThreads()
+    {
+        m_sent.close();
+        for (std::thread &t : m_threads)
+            t.join();
+    }
+    TextThreads(const TextThreads &) = delete;
+    TextThreads &operator=(const TextThreads &) = delete;
+
+    void send(Batch *batch)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            batch->made = false;
+            batch->thrown = nullptr;
+        }
+        m_sent.put(std::move(batch));
+    }
+    // Returns once `batch` is made; what making it threw is thrown here.
+    void waitFor(Batch *batch)
+    {
+        std::unique_lock lock(m_mutex);
+        m_madeOne.wait(lock, [batch] { return batch->made; });
+        if (batch->thrown) std::rethrow_exception(std::exchange(batch->thrown, nullptr));
+    }
+
+private:
+    void run()
+    {
+        Batch *batch = nullptr;
+        while (m_sent.take(&batch)) {
+            std::exception_ptr thrown;
+            try {
+                m_make(*batch);
+            } catch (...) {
+                thrown = std::current_exception();
+            }
+            {
+                const std::lock_guard lock(m_mutex);
+                batch->thrown = std::move(thrown);
+                batch->made = true;
+            }
+            m_madeOne.notify_all();
+        }
+    }
+
+    BoundedHandOff<Batch *> m_sent;
+    std::function<void(Batch &)> m_make;
+    std::mutex m_mutex;
+    std::condition_variable m_madeOne;
+    // Last: started once everything they use is in place.
+    std::vector<std::thread> m_threads;
+};
+
+} // namespace
+
 bool writeDocumentTexts(const VaultDatabase &vault, ReadConnection &reader, const QString &tenantId,
                         std::initializer_list<const char *> dropped, std::initializer_list<KeyRename> renamed,
                         const DocumentBatchShape &shape, const std::function<bool(const QByteArray &)> &write,
                         const std::function<bool(qsizetype)> &goOn)
 {
-    // A batch, the text made of it beside it; both kept with their room and
-    // filled again once the text is written.
-    struct Batch {
-        StoredDocumentBatch rows;
-        QByteArray text;
-    };
     const int threads = std::max(1, shape.threads);
     const std::size_t batchesAhead = std::size_t(threads) * 2;
-    // Declared before the pool, so that they outlive whatever still runs on
-    // it should this thread leave early (an exception from a text thread).
+    // Declared before the threads, so that they outlive whatever still runs
+    // there should this thread leave early (an exception while reading).
     std::vector<std::unique_ptr<Batch>> kept;
     std::vector<Batch *> spare;
-    QThreadPool textPool;
-    textPool.setMaxThreadCount(threads);
-    std::deque<std::future<Batch *>> texts;
+    std::deque<Batch *> sent; // in the order read
+    TextThreads makers(threads, batchesAhead, [&vault, dropped, renamed](Batch &batch) {
+        // Made, filled and let go of here, on the text thread.
+        FinancialDocument row;
+        std::vector<QByteArray> seals;
+        // The text is made in a buffer of this thread's own, kept with its
+        // room from batch to batch: grown here, it never moves memory
+        // another thread allocated (a move copies under the allocator's lock
+        // of the thread that allocated it, while that thread waits).
+        thread_local QByteArray made;
+        made.resize(0);
+        for (std::size_t i = 0; i < batch.rows.rows(); ++i) {
+            batch.rows.readInto(vault, i, row, seals);
+            if (i > 0) made.append(',');
+            rowtext::appendRecord(made, row, dropped, renamed);
+        }
+        // Copied into the batch's own, which seldom grows once the first
+        // batches have been through.
+        batch.text.resize(made.size());
+        std::memcpy(batch.text.data(), made.constData(), std::size_t(made.size()));
+    });
     bool ok = true;
     bool first = true;
     const auto writeOldest = [&] {
-        Batch *done = texts.front().get();
-        texts.pop_front();
+        Batch *done = sent.front();
+        sent.pop_front();
+        makers.waitFor(done);
         if (ok && !done->text.isEmpty()) {
             ok = (first || write(QByteArrayLiteral(","))) && write(done->text);
             first = false;
@@ -179,30 +281,9 @@ bool writeDocumentTexts(const VaultDatabase &vault, ReadConnection &reader, cons
     };
     Batch *filling = takeBatch();
     const auto send = [&] {
-        auto task = std::make_shared<std::packaged_task<Batch *()>>([&vault, dropped, renamed, batch = filling] {
-            // Made, filled and let go of here, on the text thread.
-            FinancialDocument row;
-            std::vector<QByteArray> seals;
-            // The text is made in a buffer of this thread's own, kept with
-            // its room from batch to batch: grown here, it never moves memory
-            // another thread allocated (a move copies under the allocator's
-            // lock of the thread that allocated it, while that thread waits).
-            thread_local QByteArray made;
-            made.resize(0);
-            for (std::size_t i = 0; i < batch->rows.rows(); ++i) {
-                batch->rows.readInto(vault, i, row, seals);
-                if (i > 0) made.append(',');
-                rowtext::appendRecord(made, row, dropped, renamed);
-            }
-            // Copied into the batch's own, which seldom grows once the first
-            // batches have been through.
-            batch->text.resize(made.size());
-            std::memcpy(batch->text.data(), made.constData(), std::size_t(made.size()));
-            return batch;
-        });
-        texts.push_back(task->get_future());
-        textPool.start([task] { (*task)(); });
-        while (ok && texts.size() > batchesAhead)
+        sent.push_back(filling);
+        makers.send(filling);
+        while (ok && sent.size() > batchesAhead)
             writeOldest();
         filling = takeBatch();
     };
@@ -220,7 +301,7 @@ bool writeDocumentTexts(const VaultDatabase &vault, ReadConnection &reader, cons
         going = goOn(++count);
     }
     if (ok && going && filling->rows.rows() > 0) send();
-    while (!texts.empty())
+    while (!sent.empty())
         writeOldest();
     return ok && going;
 }
