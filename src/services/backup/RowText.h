@@ -54,29 +54,16 @@ inline void appendByWriter(QByteArray &out, const QJsonValue &value)
 
 inline void appendString(QByteArray &out, const QString &s)
 {
-    // Escapes and surrogates are left to the writer: rare in a shop's data.
-    bool ascii = true;
+    // Surrogates are left to the writer: rare in a shop's data. Quotes,
+    // backslashes and control characters are escaped as it escapes them (a
+    // document's metadata, stored as JSON text, has quotes in every row).
     for (const QChar ch : s) {
-        const char16_t c = ch.unicode();
-        if (c < 0x20 || c == u'"' || c == u'\\' || (c >= 0xD800 && c <= 0xDFFF)) {
+        if (ch.isSurrogate()) {
             appendByWriter(out, QJsonValue(s));
             return;
         }
-        ascii = ascii && c < 0x80;
     }
-    if (!ascii) {
-        out.append('"');
-        out.append(s.toUtf8());
-        out.append('"');
-        return;
-    }
-    const qsizetype at = out.size();
-    out.resize(at + s.size() + 2);
-    char *to = out.data() + at;
-    *to++ = '"';
-    for (const QChar ch : s)
-        *to++ = char(ch.unicode());
-    *to = '"';
+    JsonText::appendString(out, s);
 }
 
 inline void appendValue(QByteArray &out, const QJsonValue &v)
