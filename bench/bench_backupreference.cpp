@@ -189,7 +189,10 @@ void BM_RestoreReference(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         auto target = std::make_unique<test::FreshVault<VaultDatabase>>();
-        if (!target->open().isEmpty()) state.SkipWithError("no empty vault");
+        if (!target->open().isEmpty()) {
+            state.SkipWithError("no empty vault");
+            break;
+        }
         ::sync(); // what the case before wrote is on the disk, as for its floor
         state.ResumeTiming();
         const backup::RestoreOutcome outcome = backup::importBackup(**target, file, kPassphrase);
@@ -774,7 +777,10 @@ void BM_SaleDuringRestoreReference(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         auto target = std::make_unique<test::FreshVault<VaultDatabase>>();
-        if (!target->open().isEmpty()) state.SkipWithError("no empty vault");
+        if (!target->open().isEmpty()) {
+            state.SkipWithError("no empty vault");
+            break;
+        }
         settleTheDisk();
         state.ResumeTiming();
         // A sale is as late as the moment it is done is past the moment it
@@ -838,7 +844,10 @@ void BM_SaleDuringRestoreReference(benchmark::State &state)
         if (foldWatch.joinable()) foldWatch.join();
         state.PauseTiming();
         ok = ok && ringAsManyAlone(folding, alone, seed);
-        if (!ok) state.SkipWithError("sale failed");
+        if (!ok) {
+            state.SkipWithError("sale failed");
+            break;
+        }
         target.reset();
         state.ResumeTiming();
     }
@@ -890,9 +899,15 @@ void BM_SaleDuringIdleSnapshotReference(benchmark::State &state)
         bool ok = ringSalesUntil(done, during, seed);
         watch.join();
         state.PauseTiming();
-        if (QFileInfo(newest).lastModified() == before) state.SkipWithError("no snapshot was taken");
+        if (QFileInfo(newest).lastModified() == before) {
+            state.SkipWithError("no snapshot was taken");
+            break;
+        }
         ok = ok && ringAsManyAlone(during, alone, seed);
-        if (!ok) state.SkipWithError("sale failed");
+        if (!ok) {
+            state.SkipWithError("sale failed");
+            break;
+        }
         state.ResumeTiming();
     }
     if (during.sales.empty() || alone.sales.empty()) return;

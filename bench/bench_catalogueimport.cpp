@@ -241,7 +241,10 @@ void BM_SmallImportIntoLargeCopy(benchmark::State &state)
         state.PauseTiming();
         // The copy as the till holds it, and a reader holding it meanwhile.
         std::shared_ptr<const CatalogueSnapshot> held = fresh->catalogueSnapshot(fresh->currentTenantId());
-        if (held->rows.size() < std::size_t(kStored)) state.SkipWithError("the copy is short");
+        if (held->rows.size() < std::size_t(kStored)) {
+            state.SkipWithError("the copy is short");
+            break;
+        }
         malloc_trim(0);
         const double baseline = bench::anonymousResidentMb();
         state.ResumeTiming();

@@ -66,7 +66,11 @@ void moveDocuments(benchmark::State &state, int &seed)
     FinancialDocument doc;
     {
         const QSignalBlocker quiet(g_shop->vault.get());
-        if (!postFiveProductCashSale(*g_shop, seed++, doc)) state.SkipWithError("sale failed");
+        if (!postFiveProductCashSale(*g_shop, seed++, doc)) {
+            // Resumed after an error, the timing would stop the whole program.
+            state.SkipWithError("sale failed");
+            return;
+        }
     }
     state.ResumeTiming();
 }
@@ -131,7 +135,10 @@ void BM_CustomersRefreshAfterCustomerSave(benchmark::State &state)
         c.loyalty_points = ++points;
         {
             const QSignalBlocker quiet(g_shop->vault.get());
-            if (!g_shop->vault->saveCustomer(c, false)) state.SkipWithError("not saved");
+            if (!g_shop->vault->saveCustomer(c, false)) {
+                state.SkipWithError("not saved");
+                break;
+            }
         }
         state.ResumeTiming();
         g_page->refresh();

@@ -93,7 +93,10 @@ void BM_DocumentsRefreshAfterDeskInvoice(benchmark::State &state)
     scope.currency = QStringLiteral("KES");
     scope.today = g_shop->vault->today();
     DeskForm form;
-    form.values = {QStringLiteral("Bench Client"), QStringLiteral("NIST-800-88-WIPE-2026"), 320.0, QStringLiteral("true")};
+    // The desk's inputs in their order: client, wipe certificate, weight,
+    // permit, asset lot, fee a kilogram.
+    form.values = {QStringLiteral("Bench Client"), QStringLiteral("NIST-800-88-WIPE-2026"), 320.0, QStringLiteral("true"),
+                   QStringLiteral("40x Retired Laptops & 6x Rack Servers"), 140.0};
     g_page->refresh();
     for (auto _ : state) {
         state.PauseTiming();
@@ -102,7 +105,10 @@ void BM_DocumentsRefreshAfterDeskInvoice(benchmark::State &state)
             const QSignalBlocker quiet(g_shop->vault.get());
             reply = spec.binding->submit(*g_shop->vault, scope, form);
         }
-        if (!reply.ok || reply.documentId.isEmpty()) state.SkipWithError(qPrintable(reply.message));
+        if (!reply.ok || reply.documentId.isEmpty()) {
+            state.SkipWithError(qPrintable(reply.message));
+            break;
+        }
         state.ResumeTiming();
         g_page->refresh();
         g_page->table()->viewport()->repaint();

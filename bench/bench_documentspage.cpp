@@ -295,7 +295,10 @@ void BM_DocumentsRefreshAfterSale(benchmark::State &state)
         FinancialDocument doc;
         {
             const QSignalBlocker quiet(g_shop->vault.get());
-            if (!postFiveProductCashSale(*g_shop, seed++, doc)) state.SkipWithError("sale failed");
+            if (!postFiveProductCashSale(*g_shop, seed++, doc)) {
+                state.SkipWithError("sale failed");
+                break;
+            }
         }
         state.ResumeTiming();
         g_page->refresh();

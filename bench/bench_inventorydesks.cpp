@@ -195,7 +195,10 @@ void BM_RefreshAfterStockIntake(benchmark::State &state)
             const QSignalBlocker quiet(g_vault);
             reply = spec->binding->submit(*g_vault, scope, form);
         }
-        if (!reply.ok) state.SkipWithError(qPrintable(reply.message));
+        if (!reply.ok) {
+            state.SkipWithError(qPrintable(reply.message));
+            break;
+        }
         state.ResumeTiming();
         g_page->refresh();
         g_page->table()->viewport()->repaint();

@@ -363,7 +363,10 @@ void BM_InventoryRefreshAfterIntake(benchmark::State &state)
             const QSignalBlocker quiet(g_vault);
             reply = bakery.bake();
         }
-        if (!reply.ok) state.SkipWithError(qPrintable(reply.message));
+        if (!reply.ok) {
+            state.SkipWithError(qPrintable(reply.message));
+            break;
+        }
         state.ResumeTiming();
         page.refresh();
         page.table()->viewport()->repaint();

@@ -140,7 +140,10 @@ void BM_AuditViewerOpen(benchmark::State &state)
         benchmark::DoNotOptimize(model.rowCount());
         state.PauseTiming();
         check.waitForVerdict();
-        if (!check.intact() || check.verifiedCount() != 100000) state.SkipWithError("chain not intact");
+        if (!check.intact() || check.verifiedCount() != 100000) {
+            state.SkipWithError("chain not intact");
+            break;
+        }
         state.ResumeTiming();
     }
 }

@@ -886,7 +886,10 @@ void readAfterEachSale(benchmark::State &state, int seed, Read read)
         FinancialDocument doc;
         doc.tenant_id = g_shop->tenant;
         doc.payment_method = QStringLiteral("Cash");
-        if (!g_shop->vault->postTillSale(doc, fiveLines(seed++))) state.SkipWithError("sale failed");
+        if (!g_shop->vault->postTillSale(doc, fiveLines(seed++))) {
+            state.SkipWithError("sale failed");
+            break;
+        }
         state.ResumeTiming();
         benchmark::DoNotOptimize(read());
     }

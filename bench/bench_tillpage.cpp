@@ -153,7 +153,10 @@ void BM_TillRefreshAfterSale(benchmark::State &state)
         FinancialDocument doc;
         {
             const QSignalBlocker quiet(g_shop->vault.get());
-            if (!postFiveProductCashSale(*g_shop, seed++, doc)) state.SkipWithError("sale failed");
+            if (!postFiveProductCashSale(*g_shop, seed++, doc)) {
+                state.SkipWithError("sale failed");
+                break;
+            }
         }
         state.ResumeTiming();
         g_page->refresh();
@@ -184,7 +187,10 @@ void BM_CatalogueReadAfterSale(benchmark::State &state)
         doc.tenant_id = g_shop->tenant;
         {
             const QSignalBlocker quiet(g_shop->vault.get());
-            if (!g_shop->vault->postTillSale(doc, cart)) state.SkipWithError("sale failed");
+            if (!g_shop->vault->postTillSale(doc, cart)) {
+                state.SkipWithError("sale failed");
+                break;
+            }
         }
         state.ResumeTiming();
         benchmark::DoNotOptimize(g_shop->vault->listInventoryItems(g_shop->tenant, true));
